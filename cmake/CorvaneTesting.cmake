@@ -22,8 +22,11 @@ set(CORVANE_TEST_ENVIRONMENT
 function(corvane_add_test source)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
   get_filename_component(stem ${source} NAME_WE)
-  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(target test_${dir}_${stem})
+  # tests/unit/broker/x_test.cpp -> target test_unit_broker_x_test, cases "unit.broker.*"
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" flat "${rel}")
+  string(REPLACE "/" "." dir "${rel}")
+  set(target test_${flat}_${stem})
   add_executable(${target} ${source} ${ARG_EXTRA_SOURCES})
   if(ARG_GUI)
     set(main corvane_test_main_gui)
@@ -38,5 +41,5 @@ function(corvane_add_test source)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${dir}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${CORVANE_TEST_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT} LABELS "${dir};${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "${CORVANE_TEST_ENVIRONMENT}" TIMEOUT ${ARG_TIMEOUT} LABELS "${flat};${ARG_LABELS}")
 endfunction()
