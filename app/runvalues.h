@@ -1,0 +1,75 @@
+// The run values of the main form: one patient per process, set up by the start-up
+// sequence and the record load, read by name by the handlers of every tab.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace cvn {
+
+// How far start-up has come. The inactivity timer ends the program without asking while
+// the progress is below AnticoagDataNext; typing before Complete counts as loading.
+enum StartupProgress : int {
+    ProgressCreated = 10,
+    ProgressTimerInstalled = 30,
+    ProgressPatientIdentified = 40,
+    ProgressClinicsLoaded = 50,
+    ProgressSiteParametersLoaded = 60,
+    ProgressAnticoagDataNext = 70,
+    ProgressComplete = 99,
+};
+
+struct RunValues
+{
+    // Patient and encounter, from the command line and "QXKT PATIENT".
+    QString PatientId;
+    QString PatientName; // LAST,FIRST
+    QString PatientSex; // "M" or "F"
+    QString ServerToday; // short date text, at most 8 characters
+    QString ClinicLocation; // first ";" piece is the clinic's internal number
+    QString HomeClinicLocation; // the clinic of the patient record, never changed
+    int TimeoutSeconds = 300;
+    QString EncounterDate; // a server date
+    bool ClinicChanged = false; // the chosen clinic is not the home clinic
+
+    // The signed-on user, from "QXKT PROVIDER".
+    QString ProviderId;
+    QString ProviderName;
+    QString ProviderInitials;
+
+    bool IsNewPatient = false;
+    QString SaveMode = QStringLiteral("SAVE"); // or "TEMPSAVE"
+    QString ServiceCategory = QStringLiteral("A"); // "T" for phone and letter visits
+
+    // Written by the record load.
+    int ComplexityLevel = 0; // 0 standard, 1 complex, 2 inactive
+    int FeeBasisCode = 0; // 0 none, 1 primary, 2 secondary
+    QString SignedAgreement; // "Y", "N" or empty
+    QString SavedEntryStatus; // "TEMPSAVE" when an unfinished visit is stored
+    QDateTime NextDrawDateTime; // null when no draw is scheduled
+    QString NoDrawDays; // digits "1".."5", Monday to Friday
+    QString ReminderMessage;
+    int ReminderState = 0; // 0 none, 1 stored, 2 due and not yet shown
+    QStringList BridgingComments;
+    QString LastINRValue; // may begin with "<" or ">"
+    int OutsideINRCompare = 1; // 2 when the newest outside INR is later than the local one
+    bool HgbInsteadOfHct = false;
+    QString RecentINRs = QStringLiteral("^");
+    QString LastDailyMg; // seven "|"-separated values, Sunday to Saturday
+    float PillStrength = 0;
+    float RecordedPillStrength = 0;
+    int ApptAdherenceCode = 0;
+    float GoalLow = 0;
+    float GoalHigh = 0;
+    QString Salutation; // "Mr. ", "Ms. " or empty
+    QString LetterName;
+
+    // State of the main form itself.
+    int FCreateProgress = 0;
+    bool FTabCutWarn = false;
+    bool FDosageWarn = false;
+    bool IndicChanging = false;
+};
+
+} // namespace cvn

@@ -1,0 +1,27 @@
+// The record-unlock utility: the list of locked patient records ("QXKT1 GETPT") and the
+// patient whose chart lock "QXKT1 UNLOCK" releases.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cvn {
+
+// The items for qxbxPTlU: every non-empty result line, whole.
+QStringList ParseLockedPatients(const QStringList &lines);
+
+// What qxbxPTlU shows for an item: pieces 2 and 3 (name and last 4 of the SSN) in two
+// tab-separated columns.
+QString LockedPatientDisplayText(const QString &item);
+
+// The caption of the list and what a screen reader says on entering it.
+QString LockedPatientListCaption();
+QString LockedPatientListSpokenHint();
+
+// The one parameter of "QXKT1 UNLOCK" for the selected item; nothing (and no call) when
+// no item is selected or the item has no patient number.
+std::optional<QString> UnlockParameterFor(const QString &selectedItem);
+
+} // namespace cvn
