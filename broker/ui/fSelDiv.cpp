@@ -1,0 +1,82 @@
+#include "broker/ui/fSelDiv.h"
+
+#include "broker/ui/signontexts.h"
+#include "common/msgbox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Select Division");
+
+} // namespace
+
+TSelDivForm::TSelDivForm(const QStringList &divisionLines, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TSelDivForm"));
+    setWindowTitle(kCaption);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *label = new QLabel(QStringLiteral("Must Select Division To Continue Signon!"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    DivListBox = new QListWidget(this);
+    DivListBox->setObjectName(QStringLiteral("DivListBox"));
+    DivListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    DivListBox->setAccessibleName(QStringLiteral("Divisions"));
+    label->setBuddy(DivListBox);
+
+    const cvn::DivisionList list = cvn::DivisionListOf(divisionLines);
+    DivListBox->addItems(list.items);
+    if (list.defaultRow >= 0)
+        DivListBox->setCurrentRow(list.defaultRow);
+
+    btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(DivListBox, 1);
+    layout->addLayout(buttons);
+    resize(360, 300);
+
+    connect(btnOK, &QPushButton::clicked, this, &TSelDivForm::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, &TSelDivForm::btnHelpClick);
+    connect(DivListBox, &QListWidget::itemDoubleClicked, this, &TSelDivForm::btnOKClick);
+    DivListBox->setFocus();
+}
+
+void TSelDivForm::btnOKClick()
+{
+    const QList<QListWidgetItem *> selected = DivListBox->selectedItems();
+    if (selected.isEmpty()) {
+        ShowMsgBox(cvn::kDivisionNotSelected, kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    m_chosen = cvn::DivisionNumberOf(selected.first()->text());
+    accept();
+}
+
+void TSelDivForm::btnHelpClick()
+{
+    ShowMsgBox(cvn::kDivisionHelp, QStringLiteral("Help"), MB_OK | MB_ICONINFORMATION);
+}
