@@ -1,0 +1,415 @@
+#include "broker/wsock.h"
+
+#include "broker/busycursor.h"
+#include "broker/params.h"
+#include "broker/wire.h"
+#include "broker/wiretext.h"
+#include "broker/wsockerror.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+// The request in progress, process-wide: one outstanding request at a time.
+struct TimeoutBook
+{
+    milliseconds limit {0};
+    Clock::time_point sentAt;
+    bool outstanding = false;
+};
+
+TimeoutBook g_book;
+
+// The Winsock number of the socket call that failed last (0: it reported no error).
+thread_local int t_lastError = 0;
+
+void noteErrno()
+{
+    t_lastError = cvn::winsockCodeOfErrno(errno);
+}
+
+constexpr qsizetype kBlock = 32767;
+constexpr milliseconds kConnectLimit {5000};
+constexpr int kConnectMessageLimit = 30;
+// A server that does not answer the disconnect message must not hold the program's exit.
+constexpr milliseconds kDisconnectLimit {5000};
+
+struct AddrInfoFree
+{
+    void operator()(addrinfo *ai) const { freeaddrinfo(ai); }
+};
+using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+void lingerZero(int socket)
+{
+    linger l {};
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+// Closes the socket unless released: the connect sequence may fail at any step.
+class SocketGuard
+{
+public:
+    explicit SocketGuard(int s)
+        : m_socket(s)
+    { }
+    ~SocketGuard()
+    {
+        if (m_socket != kNoSocket)
+            ::close(m_socket);
+    }
+    SocketGuard(const SocketGuard &) = delete;
+    SocketGuard &operator=(const SocketGuard &) = delete;
+    int release()
+    {
+        const int s = m_socket;
+        m_socket = kNoSocket;
+        return s;
+    }
+
+private:
+    int m_socket;
+};
+
+// Connects a blocking socket within the limit; false with t_lastError set on failure.
+bool connectWithin(int s, const sockaddr *address, socklen_t length, milliseconds limit)
+{
+    const int flags = fcntl(s, F_GETFL, 0);
+    fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    bool ok = false;
+    if (::connect(s, address, length) == 0) {
+        ok = true;
+    } else if (errno == EINPROGRESS) {
+        pollfd p {s, POLLOUT, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(limit.count()));
+        if (n == 0) {
+            t_lastError = 10060;
+        } else if (n < 0) {
+            noteErrno();
+        } else {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err == 0) {
+                ok = true;
+            } else {
+                errno = err;
+                noteErrno();
+            }
+        }
+    } else {
+        noteErrno();
+    }
+    fcntl(s, F_SETFL, flags);
+    return ok;
+}
+
+} // namespace
+
+milliseconds TZRQWinsock::limitOf(int seconds) const
+{
+    if (m_override.count() > 0)
+        return m_override;
+    return milliseconds(qint64(seconds) * 1000);
+}
+
+void TZRQWinsock::NetError(const QString &action, int code)
+{
+    cvn::resetBusyCursor();
+    if (code == 0) {
+        const bool late = g_book.outstanding && g_book.limit.count() > 0
+            && Clock::now() - g_book.sentAt >= g_book.limit;
+        code = late ? 10060 : t_lastError;
+        if (code == 10004 || code == 10060)
+            m_flushNeeded = true;
+    }
+    g_book.outstanding = false;
+    SocketError = code;
+    throw cvn::makeBrokerError(action, code);
+}
+
+bool TZRQWinsock::waitReadable(int socket, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p {socket, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left.count(), 1 << 30)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return true; // let recv report the failure
+    }
+}
+
+void TZRQWinsock::sendAll(int socket, const QByteArray &message)
+{
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(socket, message.constData() + sent,
+                                 static_cast<std::size_t>(message.size() - sent), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            noteErrno();
+            NetError(QStringLiteral("send"), 0);
+        }
+        sent += n;
+    }
+}
+
+void TZRQWinsock::drain(int socket, milliseconds limit)
+{
+    // The rest of a reply that came too late: read up to its EOT, bounded by the time limit
+    // so that a server that never finishes it does not block this call for ever.
+    const auto deadline = Clock::now() + limit;
+    char block[kBlock];
+    while (waitReadable(socket, deadline)) {
+        const ssize_t n = ::recv(socket, block, sizeof block, 0);
+        if (n <= 0 || std::memchr(block, cvn::wire::EOT, static_cast<std::size_t>(n)))
+            break;
+    }
+    m_flushNeeded = false;
+}
+
+QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseconds limit)
+{
+    if (m_flushNeeded)
+        drain(socket, limit);
+
+    QByteArray security;
+    QByteArray application;
+    QByteArray data;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        g_book.limit = limit;
+        g_book.sentAt = Clock::now();
+        g_book.outstanding = true;
+        sendAll(socket, message);
+
+        // The server's answer must be complete within the limit: a server that stops
+        // answering gives WSAETIMEDOUT instead of a receive that never ends.
+        const auto deadline = limit.count() > 0 ? g_book.sentAt + limit : Clock::time_point::max();
+        cvn::wire::ReplyReader reader;
+        char block[kBlock];
+        bool retried = false;
+        while (!reader.complete()) {
+            if (!waitReadable(socket, deadline)) {
+                t_lastError = 10060;
+                NetError(QStringLiteral("recv"), 0);
+            }
+            // Segments are read a length byte at a time (retried once after a short pause);
+            // the data in blocks.
+            const bool inSegments = reader.received() == 0;
+            const ssize_t n = ::recv(socket, block, sizeof block, 0);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (inSegments && !retried) {
+                    retried = true;
+                    std::this_thread::sleep_for(milliseconds(100));
+                    continue;
+                }
+                noteErrno();
+                NetError(QStringLiteral("recv"), 0);
+            }
+            if (n == 0) {
+                t_lastError = 0;
+                NetError(QStringLiteral("connection lost"), 0);
+            }
+            reader.feed(block, n);
+            if (!reader.complete() && reader.received() > cvn::wire::kMaxReplyBytes) {
+                m_flushNeeded = true;
+                NetError(QStringLiteral("recv"), 20001);
+            }
+        }
+        g_book.outstanding = false;
+        security = reader.security();
+        application = reader.application();
+        data = reader.data();
+        if (application != "U411")
+            break;
+        if (attempt == 4) {
+            SecuritySegment = cvn::wireText(security);
+            ApplicationSegment = cvn::wireText(application);
+            NetError(QStringLiteral("Repeated Incomplete Reads on the server"), 20008);
+        }
+    }
+    SecuritySegment = cvn::wireText(security);
+    ApplicationSegment = cvn::wireText(application);
+    if (!data.isEmpty() && data.at(0) == cvn::wire::CAN)
+        NetError(cvn::wireText(data.constData() + 1, data.size() - 1), 20002);
+    return data;
+}
+
+int TZRQWinsock::NetworkConnect(bool debugMode, const QString &server, int timeLimit, int port)
+{
+    Q_UNUSED(debugMode);
+    m_flushNeeded = false;
+    IsConnected = false;
+    g_book.limit = limitOf(timeLimit);
+    cvn::BusyCursor busy;
+
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *found = nullptr;
+    const QByteArray host = server.toUtf8();
+    const int gai = getaddrinfo(host.constData(), nullptr, &hints, &found);
+    if (gai != 0)
+        NetError(QStringLiteral("getaddrinfo (Server)"), cvn::winsockCodeOfAddrInfo(gai));
+    const AddrInfoPtr addresses(found);
+
+    // One IPv6 socket reaches IPv4 servers too, through IPv4-mapped addresses. A host whose
+    // kernel has no IPv6 gets an IPv4 socket instead.
+    bool v6 = true;
+    int s = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    if (s < 0 && errno == EAFNOSUPPORT) {
+        v6 = false;
+        s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    }
+    if (s < 0) {
+        noteErrno();
+        NetError(QStringLiteral("socket"), 0);
+    }
+    SocketGuard guard(s);
+    if (v6) {
+        int off = 0;
+        if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0) {
+            noteErrno();
+            NetError(QStringLiteral("setsocketopt (Local)"), 0);
+        }
+    }
+
+    bool connected = false;
+    t_lastError = 11001;
+    const auto deadline = Clock::now() + kConnectLimit;
+    for (const addrinfo *ai = addresses.get(); ai && !connected; ai = ai->ai_next) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            t_lastError = 10060;
+            break;
+        }
+        if (ai->ai_family == AF_INET6 && v6) {
+            sockaddr_in6 to {};
+            std::memcpy(&to, ai->ai_addr, sizeof to);
+            to.sin6_port = htons(static_cast<uint16_t>(port));
+            connected = connectWithin(s, reinterpret_cast<const sockaddr *>(&to), sizeof to, left);
+        } else if (ai->ai_family == AF_INET) {
+            sockaddr_in v4 {};
+            std::memcpy(&v4, ai->ai_addr, sizeof v4);
+            if (v6) {
+                sockaddr_in6 to {};
+                to.sin6_family = AF_INET6;
+                to.sin6_port = htons(static_cast<uint16_t>(port));
+                auto *b = reinterpret_cast<unsigned char *>(&to.sin6_addr);
+                b[10] = 0xFF;
+                b[11] = 0xFF;
+                std::memcpy(b + 12, &v4.sin_addr, 4);
+                connected =
+                    connectWithin(s, reinterpret_cast<const sockaddr *>(&to), sizeof to, left);
+            } else {
+                v4.sin_port = htons(static_cast<uint16_t>(port));
+                connected =
+                    connectWithin(s, reinterpret_cast<const sockaddr *>(&v4), sizeof v4, left);
+            }
+        }
+    }
+    if (!connected)
+        NetError(QStringLiteral("WSAConnectByName"), 0);
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    sockaddr_storage local {};
+    sockaddr_storage remote {};
+    socklen_t length = sizeof local;
+    getsockname(s, reinterpret_cast<sockaddr *>(&local), &length);
+    length = sizeof remote;
+    getpeername(s, reinterpret_cast<sockaddr *>(&remote), &length);
+    LocalAddress = cvn::wire::addressText(reinterpret_cast<const sockaddr *>(&local));
+    RemoteAddress = cvn::wire::addressText(reinterpret_cast<const sockaddr *>(&remote));
+    IPprotocol = RemoteAddress.contains(u':') ? 6 : 4;
+
+    hints = addrinfo {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    found = nullptr;
+    const QByteArray localText = LocalAddress.toLatin1();
+    const int gaiClient = getaddrinfo(localText.constData(), nullptr, &hints, &found);
+    if (gaiClient != 0)
+        NetError(QStringLiteral("getaddrinfo (Client)"), cvn::winsockCodeOfAddrInfo(gaiClient));
+    const AddrInfoPtr clientInfo(found);
+    ClientName = clientInfo && clientInfo->ai_canonname
+        ? QString::fromUtf8(clientInfo->ai_canonname)
+        : LocalAddress;
+    if (ClientName.contains(u':')) {
+        char name[256] = {};
+        gethostname(name, sizeof name - 1);
+        ClientName = QString::fromUtf8(name);
+    }
+
+    const QByteArray reply =
+        netCall(s, cvn::wire::buildConnectMessage(LocalAddress, ClientName, CountWidth),
+                limitOf(kConnectMessageLimit));
+    if (reply == "accept") {
+        IsConnected = true;
+        return guard.release();
+    }
+    if (reply == "(connection lost)") {
+        lingerZero(s);
+        return kNoSocket;
+    }
+    NetError(QStringLiteral("NetCall"), 20002);
+}
+
+void TZRQWinsock::NetworkDisconnect(int socket)
+{
+    if (!IsConnected)
+        return;
+    cvn::BusyCursor busy;
+    if (socket != kNoSocket) {
+        try {
+            netCall(socket, cvn::wire::buildDisconnectMessage(CountWidth),
+                    std::min(limitOf(30), kDisconnectLimit));
+        } catch (const EBrokerError &) {
+            // The connection ends anyway.
+        }
+        lingerZero(socket);
+        ::close(socket);
+    }
+    IsConnected = false;
+}
+
+QString TZRQWinsock::tCall(int socket, const QString &procedure, int timeLimit, TParams &params,
+                           const QString &rpcVersion, QString &securitySegment,
+                           QString &applicationSegment)
+{
+    const milliseconds limit = limitOf(timeLimit);
+    g_book.limit = limit;
+    cvn::BusyCursor busy(procedure != QLatin1String("ZRQ IM HERE"));
+    const QByteArray message =
+        cvn::wire::buildCallMessage(procedure, params, rpcVersion, CountWidth);
+    const QByteArray data = netCall(socket, message, limit);
+    securitySegment = SecuritySegment;
+    applicationSegment = ApplicationSegment;
+    return cvn::wireText(data);
+}

@@ -1,0 +1,298 @@
+// The transport against the scripted loopback server: the bytes it sends, the replies it
+// reads, and how it fails.
+#include "broker/params.h"
+#include "broker/wsock.h"
+#include "scripted_server.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Reply = ScriptedServer::Reply;
+using namespace std::chrono_literals;
+
+class TransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        socket = transport.NetworkConnect(false, QStringLiteral("127.0.0.1"), 30, server.port());
+        ASSERT_NE(socket, kNoSocket);
+    }
+    void TearDown() override { transport.NetworkDisconnect(socket); }
+
+    QString call(const QString &procedure, TParams &params)
+    {
+        QString security;
+        QString application;
+        return transport.tCall(socket, procedure, 30, params, QStringLiteral("0"), security,
+                               application);
+    }
+    QString call(const QString &procedure)
+    {
+        TParams none;
+        return call(procedure, none);
+    }
+    EBrokerError failure(const QString &procedure)
+    {
+        try {
+            call(procedure);
+        } catch (const EBrokerError &e) {
+            return e;
+        }
+        ADD_FAILURE() << "no broker error from " << qPrintable(procedure);
+        return EBrokerError({}, -1, {}, {});
+    }
+
+    ScriptedServer server;
+    TZRQWinsock transport;
+    int socket = kNoSocket;
+};
+
+TEST_F(TransportTest, ConnectCallAndDisconnectOnTheWire)
+{
+    EXPECT_TRUE(transport.IsConnected);
+    EXPECT_EQ(transport.IPprotocol, 4);
+    // An IPv4 server reached over the IPv6 socket shows as dotted decimal.
+    EXPECT_EQ(transport.LocalAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(transport.RemoteAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(transport.ClientName.isEmpty());
+
+    server.answer(QStringLiteral("QXWU HASKEY"), {QStringLiteral("1")});
+    TParams params;
+    params[0].PType = TParamType::literal;
+    params[0].Value = QStringLiteral("PBPROGMODE");
+    EXPECT_EQ(call(QStringLiteral("QXWU HASKEY"), params), QStringLiteral("1"));
+    transport.NetworkDisconnect(socket);
+    EXPECT_FALSE(transport.IsConnected);
+
+    const QList<ScriptedServer::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].kind, ScriptedServer::Request::Connect);
+    ASSERT_EQ(requests[0].params.size(), 3);
+    EXPECT_EQ(requests[0].params[0].value, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(requests[0].params[1].value, QStringLiteral("0"));
+    EXPECT_EQ(requests[0].params[2].value, transport.ClientName);
+    EXPECT_EQ(requests[1].raw,
+              QByteArray("[ZRQ]11302\x01"
+                         "0\x0bQXWU HASKEY50010PBPROGMODEf\x04"));
+    EXPECT_EQ(requests[2].kind, ScriptedServer::Request::Disconnect);
+    EXPECT_EQ(requests[2].raw, QByteArray("[ZRQ]10304\x05#BYE#\x04"));
+}
+
+TEST_F(TransportTest, ParametersAsTheServerReadsThem)
+{
+    server.answer(QStringLiteral("X"), {QStringLiteral("ok")});
+    TParams params;
+    params[0].PType = TParamType::list;
+    params[0].Mult[QStringLiteral("\"TEXT\",1,0")] = QStringLiteral("Caf\u00e9 \u2019 \u20ac");
+    params[0].Mult[QStringLiteral("\"TEXT\",2,0")] = QString();
+    params[2].PType = TParamType::reference;
+    params[2].Value = QStringLiteral("DUZ");
+    call(QStringLiteral("X"), params);
+    const ScriptedServer::Request r = server.requestsOf(QStringLiteral("X")).value(0);
+    ASSERT_EQ(r.params.size(), 2);
+    EXPECT_EQ(r.params[0].kind, 2);
+    ASSERT_EQ(r.params[0].entries.size(), 2);
+    EXPECT_EQ(r.params[0].entries[0].second, QStringLiteral("Caf\u00e9 \u2019 \u20ac"));
+    EXPECT_EQ(r.params[0].entries[1].second, QString(QChar(u'\x01')));
+    EXPECT_EQ(r.params[1].kind, 1);
+    EXPECT_EQ(r.params[1].value, QStringLiteral("DUZ"));
+}
+
+TEST_F(TransportTest, RepliesAsTheyArrive)
+{
+    QByteArray big;
+    for (int i = 0; i < 80000; ++i)
+        big += "line " + QByteArray::number(i) + "^with some more text in it^to be long\r\n";
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        QString data;
+    } cases[] = {
+        {"empty data", Reply::ofLines({}), QString()},
+        {"lines", Reply::ofLines({QStringLiteral("a"), QStringLiteral("b")}),
+         QStringLiteral("a\r\nb")},
+        {"Windows-1252 and its unassigned bytes",
+         Reply::raw(ScriptedServer::encodeReply({}, {},
+                                                "O\x92"
+                                                "B \x81\x9d\xff")),
+         QStringLiteral("O\u2019B \u0081\u009d\u00ff")},
+        {"segments with data", Reply::raw(ScriptedServer::encodeReply({}, "xyz", "d")),
+         QStringLiteral("d")},
+        {"a slow reply within the limit", Reply::delayed(150, {QStringLiteral("late")}),
+         QStringLiteral("late")},
+        {"several megabytes", Reply::raw(ScriptedServer::encodeReply({}, {}, big)),
+         QString::fromLatin1(big)},
+    };
+    for (const auto &c : cases) {
+        server.answer(QStringLiteral("R"), c.reply);
+        EXPECT_EQ(call(QStringLiteral("R")), c.data) << c.name;
+    }
+}
+
+TEST_F(TransportTest, ServerErrorsLeaveTheConnectionUsable)
+{
+    server.answer(QStringLiteral("BAD"), Reply::error(QStringLiteral("M  ERROR=UNDEF^X")));
+    const EBrokerError e = failure(QStringLiteral("BAD"));
+    EXPECT_EQ(e.Code, 20002);
+    EXPECT_EQ(e.Action, QStringLiteral("M  ERROR=UNDEF^X"));
+    EXPECT_EQ(e.Mnemonic, QStringLiteral("M Error - Use ^PBTER"));
+
+    server.answer(QStringLiteral("OK"), {QStringLiteral("fine")});
+    EXPECT_EQ(call(QStringLiteral("OK")), QStringLiteral("fine"));
+}
+
+TEST_F(TransportTest, IncompleteReadsAreRepeatedFourTimes)
+{
+    server.answer(QStringLiteral("U"), {QStringLiteral("done")});
+    for (int i = 0; i < 3; ++i)
+        server.answerOnce(QStringLiteral("U"), Reply::incomplete());
+    EXPECT_EQ(call(QStringLiteral("U")), QStringLiteral("done"));
+    EXPECT_EQ(server.requestsOf(QStringLiteral("U")).size(), 4);
+
+    server.clearRequests();
+    server.answer(QStringLiteral("U"), Reply::incomplete());
+    const EBrokerError e = failure(QStringLiteral("U"));
+    EXPECT_EQ(e.Code, 20008);
+    EXPECT_EQ(e.Action, QStringLiteral("Repeated Incomplete Reads on the server"));
+    EXPECT_EQ(server.requestsOf(QStringLiteral("U")).size(), 4);
+}
+
+TEST_F(TransportTest, SilentServerTimesOutAndTheLateReplyIsDrained)
+{
+    transport.setTimeLimitOverride(700ms);
+    // Half a reply, then nothing until well after the limit.
+    server.answerOnce(
+        QStringLiteral("SLOW"),
+        Reply::stalled(5, 1200, {QStringLiteral("stale1"), QStringLiteral("stale2")}));
+    const auto start = std::chrono::steady_clock::now();
+    const EBrokerError e = failure(QStringLiteral("SLOW"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(e.Code, 10060);
+    EXPECT_EQ(e.Mnemonic, QStringLiteral("WSAETIMEDOUT - Connection timed out."));
+    EXPECT_EQ(e.Action, QStringLiteral("recv"));
+    EXPECT_GE(took, 650ms);
+    EXPECT_LT(took, 1150ms);
+    EXPECT_TRUE(transport.flushNeeded());
+
+    transport.setTimeLimitOverride(3000ms);
+    server.answer(QStringLiteral("NEXT"), {QStringLiteral("fresh")});
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_FALSE(transport.flushNeeded());
+}
+
+TEST_F(TransportTest, BrokenRepliesGiveBrokerErrors)
+{
+    transport.setTimeLimitOverride(500ms);
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        const char *action;
+        int code;
+    } cases[] = {
+        {"closed without a reply", Reply::close(), "connection lost", 0},
+        {"data without EOT, then closed", Reply::raw(QByteArray("\0\0half", 6), true),
+         "connection lost", 0},
+        {"segment longer than the bytes, then closed",
+         Reply::raw(QByteArray("\x40"
+                               "ab\x04",
+                               4),
+                    true),
+         "connection lost", 0},
+        {"segment longer than the bytes, then silence",
+         Reply::raw(QByteArray("\x40"
+                               "ab\x04",
+                               4)),
+         "recv", 10060},
+    };
+    for (const auto &c : cases) {
+        TZRQWinsock other;
+        other.setTimeLimitOverride(500ms);
+        const int s = other.NetworkConnect(false, QStringLiteral("127.0.0.1"), 30, server.port());
+        server.answer(QStringLiteral("B"), c.reply);
+        TParams none;
+        QString security;
+        QString application;
+        try {
+            other.tCall(s, QStringLiteral("B"), 30, none, QStringLiteral("0"), security,
+                        application);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EBrokerError &e) {
+            EXPECT_EQ(e.Action, QLatin1String(c.action)) << c.name;
+            EXPECT_EQ(e.Code, c.code) << c.name;
+        }
+        other.NetworkDisconnect(s);
+    }
+}
+
+TEST_F(TransportTest, SecuritySegmentIsHandedBack)
+{
+    server.answer(QStringLiteral("S"),
+                  Reply::security(QStringLiteral("Not allowed"), {QStringLiteral("x")}));
+    TParams none;
+    QString security;
+    QString application;
+    EXPECT_EQ(transport.tCall(socket, QStringLiteral("S"), 30, none, QStringLiteral("0"), security,
+                              application),
+              QStringLiteral("x"));
+    EXPECT_EQ(security, QStringLiteral("Not allowed"));
+    EXPECT_TRUE(application.isEmpty());
+}
+
+TEST(TransportConnectTest, ConnectFailures)
+{
+    int freePort = 0;
+    {
+        ScriptedServer gone;
+        freePort = gone.port();
+    }
+    const struct
+    {
+        const char *server;
+        int port;
+        const char *action;
+        int code;
+    } cases[] = {
+        {"127.0.0.1", freePort, "WSAConnectByName", 10061},
+        {"no-such-host.invalid", 9200, "getaddrinfo (Server)", 11001},
+    };
+    for (const auto &c : cases) {
+        TZRQWinsock transport;
+        try {
+            transport.NetworkConnect(false, QLatin1String(c.server), 30, c.port);
+            ADD_FAILURE() << c.server << ": connected";
+        } catch (const EBrokerError &e) {
+            EXPECT_EQ(e.Action, QLatin1String(c.action));
+            // Name lookups in a sandbox may fail as "try again" instead of "not found".
+            if (c.code == 11001)
+                EXPECT_TRUE(e.Code == 11001 || e.Code == 11002 || e.Code == 11004) << e.Code;
+            else
+                EXPECT_EQ(e.Code, c.code);
+            EXPECT_FALSE(transport.IsConnected);
+        }
+    }
+}
+
+TEST(TransportConnectTest, ListenerThatDoesNotAccept)
+{
+    ScriptedServer server;
+    server.answerConnect(Reply::ofLines({QStringLiteral("busy")}));
+    TZRQWinsock transport;
+    try {
+        transport.NetworkConnect(false, QStringLiteral("127.0.0.1"), 30, server.port());
+        ADD_FAILURE() << "connected";
+    } catch (const EBrokerError &e) {
+        EXPECT_EQ(e.Code, 20002);
+        EXPECT_EQ(e.Action, QStringLiteral("NetCall"));
+    }
+    server.answerConnect(Reply::ofLines({QStringLiteral("(connection lost)")}));
+    EXPECT_EQ(transport.NetworkConnect(false, QStringLiteral("127.0.0.1"), 30, server.port()),
+              kNoSocket);
+    EXPECT_FALSE(transport.IsConnected);
+}
+
+} // namespace
