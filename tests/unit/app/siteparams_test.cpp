@@ -31,14 +31,10 @@ TEST(SiteParametersTest, ReadsEveryValueFromItsPiece)
 {
     const SiteParameters p = ParseSiteParameters(fullRecord());
     EXPECT_EQ(p.SiteParams, fullRecord());
-    const QMap<QString, QString> texts {
-        {p.ClinicName, s("ANTICOAG CLINIC")},
-        {p.IntakeNoteTitle, s("INTAKE NOTE")},
-        {p.InterimNoteTitle, s("INTERIM NOTE")},
-        {p.DischargeNoteTitle, s("DISCHARGE NOTE")},
-    };
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-        EXPECT_EQ(it.key(), it.value());
+    EXPECT_EQ(p.ClinicName, s("ANTICOAG CLINIC"));
+    EXPECT_EQ(p.IntakeNoteTitle, s("INTAKE NOTE"));
+    EXPECT_EQ(p.InterimNoteTitle, s("INTERIM NOTE"));
+    EXPECT_EQ(p.DischargeNoteTitle, s("DISCHARGE NOTE"));
     EXPECT_EQ(p.VisitCodePhoneSimple, s("V7"));
     EXPECT_EQ(p.VisitCodeSubsequentOffice, s("V8"));
     EXPECT_EQ(p.VisitCodePhoneComplex, s("V9"));
