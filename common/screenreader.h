@@ -1,0 +1,48 @@
+// Whether a screen reader runs, asked once per run: the desktop's own accessibility flag
+// (org.a11y.Status.ScreenReaderEnabled on the session bus), or a running process that is a
+// known screen reader: "jfw.exe", Orca ("orca"), or the program named by the command-line
+// switch SCREADER ("-SCREADER:nvda.exe", "/screadernvda.exe").
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The first answer is kept for the rest of the run.
+bool ScreenReaderActive();
+
+namespace cvn {
+
+struct ProcessEntry
+{
+    QString name; // the executable's file name as the system knows the process
+    QString path; // full path of its executable; empty when it cannot be read
+};
+
+// The processes of the machine, from /proc.
+QList<ProcessEntry> runningProcesses();
+
+// The process rule over a process list and the program's command line (its first
+// element, the program itself, is not looked at).
+bool screenReaderProcessRunning(const QList<ProcessEntry> &processes, const QStringList &arguments);
+
+// The desktop's flag over the given bus; false when there is no bus, no accessibility
+// service or no answer within timeoutMs.
+bool desktopScreenReaderFlag(const QDBusConnection &bus, int timeoutMs);
+bool desktopScreenReaderFlag();
+
+struct ScreenReaderProbes
+{
+    std::function<QList<ProcessEntry>()> processes;
+    std::function<QStringList()> arguments;
+    std::function<bool()> desktopFlag;
+};
+
+// Replaces where ScreenReaderActive looks (an empty function: the real source) and
+// forgets the kept answer, so that the next call asks again.
+void setScreenReaderProbes(ScreenReaderProbes probes);
+
+} // namespace cvn

@@ -1,0 +1,201 @@
+#include "common/screenreader.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cvn::ProcessEntry;
+
+QList<ProcessEntry> entries(std::initializer_list<std::pair<const char *, const char *>> list)
+{
+    QList<ProcessEntry> out;
+    for (const auto &[name, path] : list)
+        out.append({QString::fromUtf8(name), QString::fromUtf8(path)});
+    return out;
+}
+
+TEST(ScreenReaderTest, ProcessRule)
+{
+    const struct
+    {
+        const char *name;
+        QList<ProcessEntry> processes;
+        const char *switchArgument; // after the program name; nullptr: none
+        bool expected;
+    } cases[] = {
+        {"nothing", {}, nullptr, false},
+        {"ordinary", entries({{"bash", "/usr/bin/bash"}, {"corvane", "/opt/corvane"}}), nullptr,
+         false},
+        {"jaws", entries({{"bash", ""}, {"jfw.exe", ""}}), nullptr, true},
+        {"jaws-any-case", entries({{"JFW.EXE", ""}}), nullptr, true},
+        {"jaws-by-path", entries({{"", "/opt/jaws/jfw.exe"}}), nullptr, true},
+        {"orca", entries({{"orca", "/usr/bin/python3.11"}}), nullptr, true},
+        {"orca-like", entries({{"orca-helper", ""}, {"jfw", ""}}), nullptr, false},
+        {"switch-colon", entries({{"nvda.exe", ""}}), "-SCREADER:nvda.exe", true},
+        {"switch-slash-direct", entries({{"NVDA.exe", ""}}), "/screadernvda.exe", true},
+        {"switch-trimmed", entries({{"nvda.exe", ""}}), "-SCREADER: nvda.exe ", true},
+        {"switch-full-path", entries({{"speak", "/usr/bin/speak"}}), "-SCREADER:/usr/bin/speak",
+         true},
+        {"switch-no-such-process", entries({{"bash", ""}}), "-SCREADER:nvda.exe", false},
+        {"process-without-switch", entries({{"nvda.exe", ""}}), nullptr, false},
+        {"switch-without-dash", entries({{"nvda.exe", ""}}), "SCREADER:nvda.exe", false},
+        {"switch-without-program", entries({{"", ""}, {"bash", ""}}), "-SCREADER", false},
+    };
+    for (const auto &c : cases) {
+        QStringList arguments {QStringLiteral("corvane")};
+        if (c.switchArgument)
+            arguments.append(QString::fromUtf8(c.switchArgument));
+        EXPECT_EQ(cvn::screenReaderProcessRunning(c.processes, arguments), c.expected) << c.name;
+    }
+    // The program's own name is not a switch.
+    EXPECT_FALSE(cvn::screenReaderProcessRunning(entries({{"nvda.exe", ""}}),
+                                                 {QStringLiteral("-SCREADER:nvda.exe")}));
+}
+
+TEST(ScreenReaderTest, FirstAnswerIsKeptUntilTheProbesChange)
+{
+    int asked = 0;
+    bool flag = true;
+    cvn::setScreenReaderProbes({[&]() {
+                                    ++asked;
+                                    return entries({{"bash", ""}});
+                                },
+                                []() { return QStringList {QStringLiteral("corvane")}; },
+                                [&]() { return flag; }});
+    EXPECT_TRUE(ScreenReaderActive());
+    flag = false;
+    EXPECT_TRUE(ScreenReaderActive());
+    EXPECT_EQ(asked, 1);
+
+    cvn::setScreenReaderProbes({[]() {
+                                    return entries({{"jfw.exe", ""}});
+                                },
+                                []() { return QStringList(); }, []() { return false; }});
+    EXPECT_TRUE(ScreenReaderActive());
+    cvn::setScreenReaderProbes({[]() { return QList<ProcessEntry> {}; },
+                                []() { return QStringList(); }, []() { return false; }});
+    EXPECT_FALSE(ScreenReaderActive());
+    cvn::setScreenReaderProbes({});
+}
+
+TEST(ScreenReaderTest, ProcessListHoldsThisProcess)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QList<ProcessEntry> processes = cvn::runningProcesses();
+    const auto it = std::find_if(processes.begin(), processes.end(),
+                                 [&](const ProcessEntry &p) { return p.path == self; });
+    ASSERT_NE(it, processes.end());
+    // The kernel keeps the first 15 characters of the name.
+    EXPECT_FALSE(it->name.isEmpty());
+    EXPECT_TRUE(QFileInfo(self).fileName().startsWith(it->name)) << qPrintable(it->name);
+}
+
+// The desktop's accessibility status object.
+class A11yStatus : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool ScreenReaderEnabled READ screenReaderEnabled)
+public:
+    explicit A11yStatus(bool enabled)
+        : m_enabled(enabled)
+    { }
+    bool screenReaderEnabled() const { return m_enabled; }
+
+private:
+    bool m_enabled;
+};
+
+// A private session bus for the test, ended with it.
+class PrivateBus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(m_daemon.waitForStarted(3000));
+        ASSERT_TRUE(m_daemon.waitForReadyRead(3000));
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        ASSERT_FALSE(m_address.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (const QString &name : std::as_const(m_connections))
+            QDBusConnection::disconnectFromBus(name);
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(3000);
+        }
+    }
+    QDBusConnection connectTo(const QString &name)
+    {
+        m_connections.append(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+    // Offers the status object under the accessibility bus's name.
+    static void provide(QDBusConnection bus, QObject *status)
+    {
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/a11y/bus"), status,
+                                       QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.a11y.Bus")));
+    }
+
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+TEST_F(PrivateBus, DesktopFlagIsReadFromTheAccessibilityBus)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        // The status object answers from a thread of its own while this one waits.
+        QThread thread;
+        A11yStatus status(enabled);
+        status.moveToThread(&thread);
+        thread.start();
+        const QString suffix = enabled ? QStringLiteral("on") : QStringLiteral("off");
+        QDBusConnection provider = connectTo(QStringLiteral("provider-") + suffix);
+        provide(provider, &status);
+        QDBusConnection client = connectTo(QStringLiteral("client-") + suffix);
+        EXPECT_EQ(cvn::desktopScreenReaderFlag(client, 3000), enabled);
+        provider.unregisterService(QStringLiteral("org.a11y.Bus"));
+        provider.unregisterObject(QStringLiteral("/org/a11y/bus"));
+        thread.quit();
+        thread.wait();
+    }
+}
+
+TEST_F(PrivateBus, NoServiceNoAnswerOrNoBusGiveFalseWithoutHanging)
+{
+    QDBusConnection client = connectTo(QStringLiteral("client"));
+    EXPECT_FALSE(cvn::desktopScreenReaderFlag(client, 3000)); // nobody owns the name
+
+    // This status object lives on this thread, which is blocked in the call: no answer.
+    A11yStatus status(true);
+    provide(connectTo(QStringLiteral("provider")), &status);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(cvn::desktopScreenReaderFlag(client, 200));
+    EXPECT_LT(clock.elapsed(), 2000);
+
+    EXPECT_FALSE(cvn::desktopScreenReaderFlag(QDBusConnection(QStringLiteral("never-made")), 200));
+}
+
+} // namespace
+
+#include "screenreader_test.moc"

@@ -1,0 +1,115 @@
+#include "common/widgetmsgbox.h"
+#include "modal_driver.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WidgetMessageBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_previous = cvn::setMessageBoxPresenter(&m_presenter); }
+    void TearDown() override { cvn::setMessageBoxPresenter(m_previous); }
+
+private:
+    cvn::WidgetMessageBoxPresenter m_presenter;
+    cvn::MessageBoxPresenter *m_previous = nullptr;
+};
+
+using SB = QMessageBox::StandardButton;
+
+TEST_F(WidgetMessageBoxTest, FlagsChooseButtonsIconDefaultAndTheAnswer)
+{
+    enum Press { Click, Enter, Escape };
+    const struct
+    {
+        unsigned flags;
+        QMessageBox::StandardButtons buttons;
+        SB defaultButton;
+        QMessageBox::Icon icon;
+        Press press;
+        SB clicked;
+        int answer;
+    } cases[] = {
+        {MB_OK, SB::Ok, SB::Ok, QMessageBox::NoIcon, Click, SB::Ok, IDOK},
+        {MB_OK | MB_ICONERROR, SB::Ok, SB::Ok, QMessageBox::Critical, Escape, SB::NoButton, IDOK},
+        {MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, SB::Ok | SB::Cancel, SB::Cancel,
+         QMessageBox::Question, Click, SB::Ok, IDOK},
+        {MB_OKCANCEL, SB::Ok | SB::Cancel, SB::Ok, QMessageBox::NoIcon, Escape, SB::NoButton,
+         IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3, SB::Abort | SB::Retry | SB::Ignore,
+         SB::Ignore, QMessageBox::Critical, Click, SB::Retry, IDRETRY},
+        {MB_ABORTRETRYIGNORE, SB::Abort | SB::Retry | SB::Ignore, SB::Abort, QMessageBox::NoIcon,
+         Click, SB::Abort, IDABORT},
+        {MB_YESNOCANCEL | MB_ICONWARNING, SB::Yes | SB::No | SB::Cancel, SB::Yes,
+         QMessageBox::Warning, Click, SB::Cancel, IDCANCEL},
+        {MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2, SB::Yes | SB::No, SB::No,
+         QMessageBox::Information, Enter, SB::NoButton, IDNO},
+        {MB_YESNO | MB_ICONQUESTION, SB::Yes | SB::No, SB::Yes, QMessageBox::Question, Click,
+         SB::Yes, IDYES},
+        {MB_RETRYCANCEL | MB_DEFBUTTON2, SB::Retry | SB::Cancel, SB::Cancel, QMessageBox::NoIcon,
+         Enter, SB::NoButton, IDCANCEL},
+        {MB_RETRYCANCEL, SB::Retry | SB::Cancel, SB::Retry, QMessageBox::NoIcon, Click, SB::Retry,
+         IDRETRY},
+    };
+    const QString text = QStringLiteral("Dose <b>above</b> the maximum?");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
+        auto driver = cvn::test::whenModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Dosing"));
+            EXPECT_EQ(box->standardButtons(), c.buttons);
+            EXPECT_EQ(box->icon(), c.icon);
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
+            EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            if (c.press == Click)
+                box->button(c.clicked)->click();
+            else
+                QTest::keyClick(box, c.press == Enter ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(ShowMsgBox(text, QStringLiteral("Dosing"), c.flags), c.answer);
+        EXPECT_TRUE(driver->ran());
+    }
+}
+
+TEST_F(WidgetMessageBoxTest, InstalledPresenterShowsTheBox)
+{
+    cvn::MessageBoxPresenter *before = cvn::messageBoxPresenter();
+    cvn::installWidgetMessageBoxes();
+    auto driver = cvn::test::whenModal([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        box->button(SB::No)->click();
+    });
+    EXPECT_EQ(ShowMsgBox(QStringLiteral("Save?"), QStringLiteral("Exit"), MB_YESNO), IDNO);
+    cvn::setMessageBoxPresenter(before);
+}
+
+TEST(ModalDriverTest, FailsWhenNoWindowAppearsOrTheWindowIsLeftOpen)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            auto driver = cvn::test::whenModal([](QWidget *) {}, 50);
+            driver->waitUntilRan();
+        },
+        "no modal window appeared");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            auto driver = cvn::test::whenModal([](QWidget *) {}, 50);
+            QMessageBox box;
+            box.setText(QStringLiteral("left open"));
+            box.exec(); // closed by the driver after the time allowed
+        },
+        "left open");
+}
+
+} // namespace
