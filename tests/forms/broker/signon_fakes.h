@@ -67,7 +67,8 @@ private:
 // Acts on the modal windows that come up, in order: each step waits until the active
 // modal window has the step's object name, then runs its action on it (from the event
 // loop, so an action may itself open another modal window). A window that does not come
-// up fails the test, and whatever modal window is up then is closed so nothing hangs.
+// up fails the test, and whatever modal window is up then is closed so nothing hangs; so
+// does a modal window that comes up when no step is left.
 class ModalSteps
 {
 public:
@@ -102,9 +103,16 @@ private:
 
     void tick()
     {
-        if (m_steps.isEmpty())
-            return;
         QWidget *modal = QApplication::activeModalWidget();
+        if (m_steps.isEmpty()) {
+            // Nothing more is expected: a window that comes up now would block the test.
+            if (modal && modal->isVisible() && !modal->property(kHandled).toBool()) {
+                ADD_FAILURE() << "unexpected modal window " << qPrintable(modal->objectName());
+                modal->setProperty(kHandled, true);
+                modal->close();
+            }
+            return;
+        }
         if (modal && modal->isVisible() && modal->objectName() == m_steps.first().name
             && !modal->property(kHandled).toBool()) {
             Step step = m_steps.takeFirst();
@@ -117,6 +125,9 @@ private:
             });
             return;
         }
+        // Only a wrong window that stays up blocks; time without one does not count.
+        if (!modal || !modal->isVisible())
+            m_clock.restart();
         if (m_clock.elapsed() > 5000) {
             ADD_FAILURE() << "waited for modal window " << qPrintable(m_steps.first().name)
                           << "; up is " << (modal ? qPrintable(modal->objectName()) : "nothing");
