@@ -228,6 +228,11 @@ TQXListBox::TQXListBox(QWidget *parent)
     m_tipColor = palette().color(QPalette::Window);
 
     connect(m_items, &CaretItemModel::itemsChanged, this, &TQXListBox::checkChange);
+    connect(m_items, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_selectionRemoved)
+            selectionModel()->clear();
+        m_selectionRemoved = false;
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) {
         Q_EMIT click();
         checkChange();
@@ -417,6 +422,14 @@ void TQXListBox::hideItemTip()
 {
     ItemTip::hideFor(this);
     m_tipRow = -1;
+}
+
+void TQXListBox::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // Deleting the selected item leaves no selection (the view would select a neighbour).
+    const int selected = itemIndex();
+    m_selectionRemoved = selected >= start && selected <= end;
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void TQXListBox::checkChange()

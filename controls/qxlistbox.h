@@ -142,6 +142,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 private:
     void tipFromMouse(const QPoint &pos, bool fromHint);
@@ -157,4 +158,5 @@ private:
     bool m_tipEnable = true;
     int m_lastIndex = -1;
     int m_tipRow = -1;
+    bool m_selectionRemoved = false;
 };
