@@ -11,9 +11,10 @@ TQN508StaticText::TQN508StaticText(QWidget *parent)
 TQN508StaticText::TQN508StaticText(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
-    // Reached with Tab like any control; its accessible name is its text.
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab like any control; its accessible name is its text. (Setting the
+    // interaction flags resets the focus policy, so the policy comes last.)
     setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TQN508StaticText::setCaption(const QString &text)
