@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <sys/socket.h>
 
 namespace cvn::srv {
 
@@ -90,8 +91,10 @@ Connection::~Connection() = default;
 
 void Connection::onReadyRead()
 {
-    if (m_closing)
+    if (m_closing) {
+        m_socket->readAll(); // draining until the peer has seen our last reply
         return;
+    }
     const bool wasEmpty = m_buffer.isEmpty();
     const QByteArray chunk = m_socket->readAll();
     m_buffer.append(chunk);
@@ -109,13 +112,13 @@ void Connection::processBuffer()
         if (r.status == DecodeResult::Status::Incomplete) {
             if (m_buffer.size() > kMaxRequestBytes) {
                 send(encodeError(QStringLiteral("Request refused: it is larger than 16 MiB.")));
-                closeAfterWrite(QStringLiteral("request over 16 MiB"));
+                closeAfterWrite(QStringLiteral("request over 16 MiB"), true);
             }
             return;
         }
         if (r.status == DecodeResult::Status::Malformed) {
             send(encodeError(u"Malformed request: " + r.error + u'.'));
-            closeAfterWrite(u"malformed request (" + logSafe(r.error) + u')');
+            closeAfterWrite(u"malformed request (" + logSafe(r.error) + u')', true);
             return;
         }
         m_buffer.remove(0, r.consumed);
@@ -212,16 +215,35 @@ void Connection::send(const QByteArray &bytes)
         m_socket->write(bytes);
 }
 
-void Connection::closeAfterWrite(const QString &why)
+void Connection::closeAfterWrite(const QString &why, bool drain)
 {
     if (m_closing)
         return;
     m_closing = true;
     m_idle.stop();
+    m_buffer.clear();
     const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - m_openedMs) / 1000;
     logLine(u"conn " + QString::number(m_session->connectionId) + u" closed (" + why + u") after "
             + QString::number(m_calls) + u" calls, " + QString::number(seconds) + u" s, user "
             + QString::number(m_session->duz));
+    if (drain && m_socket->state() == QAbstractSocket::ConnectedState) {
+        // The peer may still be sending. Closing now would answer its bytes with a reset,
+        // which can destroy our error reply before it is read; so the reply is written,
+        // the sending side shut, and what still arrives is read and dropped for a moment.
+        const auto shutWhenWritten = [this] {
+            if (m_socket->bytesToWrite() == 0)
+                ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+        };
+        connect(m_socket, &QTcpSocket::bytesWritten, this, shutWhenWritten);
+        m_socket->flush();
+        shutWhenWritten();
+        QTimer::singleShot(std::chrono::seconds(2), this, [this] {
+            m_socket->abort();
+            if (!m_busy)
+                deleteLater();
+        });
+        return;
+    }
     m_socket->disconnectFromHost(); // writes what is pending first
     if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_busy)
         deleteLater();

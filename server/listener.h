@@ -36,7 +36,7 @@ private:
     void finishCall(const QString &name, const QString &paramsText, const Outcome &outcome,
                     qint64 micros);
     void send(const QByteArray &bytes);
-    void closeAfterWrite(const QString &why);
+    void closeAfterWrite(const QString &why, bool drain = false);
     void restartIdleTimer();
     void onIdle();
     void onDisconnected();

@@ -1,0 +1,409 @@
+// The real tessel-server on a temporary database and a free port, spoken to with
+// hand-built request bytes.
+#include "raw_client.h"
+#include "server/scramble.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace rawclient;
+
+namespace {
+
+const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
+const QByteArray kClinic = "QXKT ANTICOAGULATION CONTEXT";
+
+QProcessEnvironment testEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
+    return env;
+}
+
+struct ToolRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(testEnvironment());
+    p.start(kExe, args);
+    p.waitForStarted();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QByteArray scrambled(const QByteArray &plain)
+{
+    return cvn::srv::scramble(QString::fromLatin1(plain), 7, 15).toLatin1();
+}
+
+class ServerProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dbPath = dir.filePath(QStringLiteral("clinic.db"));
+        const ToolRun init = runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
+                                      QStringLiteral("--demo")});
+        ASSERT_EQ(init.status, 0) << init.err.toStdString();
+    }
+
+    void TearDown() override { stop(); }
+
+    void start(const QStringList &extra = {})
+    {
+        server.setProcessEnvironment(testEnvironment());
+        server.start(kExe,
+                     QStringList {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
+                                  QStringLiteral("--port"), QStringLiteral("0")}
+                         + extra);
+        ASSERT_TRUE(server.waitForStarted());
+        while (!server.canReadLine() && server.waitForReadyRead(5000)) { }
+        const QByteArray first = server.readLine().trimmed();
+        ASSERT_TRUE(first.startsWith("tessel-server listening on ")) << first.toStdString();
+        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
+        ASSERT_GT(port, 0);
+    }
+
+    QByteArray stop()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(5000);
+        }
+        log += server.readAllStandardError();
+        return log;
+    }
+
+    // Connect, sign on and open the clinic's context.
+    void signOn(Client &c, const QByteArray &access, const QByteArray &verify, bool clinic = true)
+    {
+        ASSERT_TRUE(c.open(port));
+        ASSERT_TRUE(c.connectMessage());
+        const Reply av = c.call("PBS AV CODE", literal(scrambled(access + ';' + verify)));
+        ASSERT_GT(av.data.split('\r').value(0), QByteArray("0")) << av.data.toStdString();
+        ASSERT_EQ(c.call("ZRQ CREATE CONTEXT", literal(scrambled(""))).data, "1");
+        if (clinic) {
+            ASSERT_EQ(c.call("ZRQ CREATE CONTEXT", literal(scrambled(kClinic))).data, "1");
+        }
+    }
+
+    QTemporaryDir dir;
+    QString dbPath;
+    QProcess server;
+    quint16 port = 0;
+    QByteArray log;
+};
+
+QList<QByteArray> linesOf(const Reply &r)
+{
+    return r.data.split('\n');
+}
+
+} // namespace
+
+TEST_F(ServerProcess, SignsOnOverTheWireAsTheClientDoes)
+{
+    start();
+    Client c;
+    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.connectMessage());
+    const Reply setup = c.call("PBS SIGNON SETUP", literal(scrambled("1000")) + literal("1"));
+    EXPECT_TRUE(setup.security.isEmpty());
+    EXPECT_EQ(linesOf(setup).size(), 8);
+    EXPECT_FALSE(c.call("PBS INTRO MSG").data.isEmpty());
+    const Reply av = c.call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!")));
+    const QList<QByteArray> avLines = av.data.split('\n');
+    ASSERT_GE(avLines.size(), 6);
+    EXPECT_EQ(avLines.at(1), "0\r");
+    const QByteArray duz = avLines.at(0).trimmed();
+    EXPECT_GT(duz.toInt(), 0);
+    EXPECT_EQ(c.call("PBS GET USER INFO").data.split('\r').value(0), duz);
+    EXPECT_EQ(c.call("PBS DIVISION GET").data, "0");
+    EXPECT_EQ(c.call("ZRQ GET BROKER INFO").data, "180");
+    EXPECT_EQ(c.call("ZRQ CREATE CONTEXT", literal(scrambled(""))).data, "1");
+    EXPECT_EQ(c.call("ZRQ CREATE CONTEXT", literal(scrambled(kClinic))).data, "1");
+    EXPECT_EQ(c.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
+    EXPECT_EQ(c.call("ZRQ IM HERE", "4f", "1.106").data, "1");
+    const Reply unknown = c.call("QXKT NO SUCH");
+    EXPECT_TRUE(unknown.isError());
+    EXPECT_TRUE(unknown.text().contains("QXKT NO SUCH"));
+    c.send(disconnectBytes());
+    EXPECT_TRUE(c.read().complete);
+    EXPECT_TRUE(c.closedByServer());
+}
+
+TEST_F(ServerProcess, BadInputClosesOnlyThatConnection)
+{
+    start();
+    Client healthy;
+    signOn(healthy, "DEMO1", "DEMO1!");
+
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        bool errorReply;
+    } cases[] = {
+        {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", true},
+        {"bad parameter type", callBytes("ZRQ IM HERE", "9" + ls("x") + 'f'), true},
+        {"cut off", callBytes("ZRQ IM HERE", literal("abc")).left(20), false},
+        {"cut off inside a length", QByteArray("[ZRQ]11302") + ss("0") + ss("X") + "50" + "0",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Client bad;
+        ASSERT_TRUE(bad.open(port));
+        bad.send(c.bytes);
+        if (c.errorReply) {
+            const Reply r = bad.read();
+            ASSERT_TRUE(r.complete);
+            EXPECT_TRUE(r.isError());
+            EXPECT_TRUE(r.text().startsWith("Malformed request"));
+            EXPECT_TRUE(bad.closedByServer());
+        } else {
+            EXPECT_FALSE(bad.read(200).complete);
+            bad.socket().abort();
+        }
+        EXPECT_EQ(healthy.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
+    }
+}
+
+TEST_F(ServerProcess, RefusesARequestOver16MiB)
+{
+    start();
+    Client big;
+    ASSERT_TRUE(big.open(port));
+    ASSERT_TRUE(big.connectMessage());
+    // A list that never ends: entries of 999 characters, no EOT.
+    QByteArray entry = ls("1") + ls(QByteArray(999, 'x')) + 't';
+    QByteArray request = "[ZRQ]11302" + ss("0") + ss("X Y") + "52";
+    while (request.size() <= 17 * 1024 * 1024)
+        request += entry;
+    big.socket().write(request);
+    const Reply r = big.read(15000);
+    ASSERT_TRUE(r.complete);
+    EXPECT_TRUE(r.text().contains("larger than 16 MiB"));
+    EXPECT_TRUE(big.closedByServer());
+
+    Client next;
+    ASSERT_TRUE(next.open(port));
+    EXPECT_TRUE(next.connectMessage());
+}
+
+TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
+{
+    start();
+    Client doctor;
+    Client clerk;
+    ASSERT_TRUE(doctor.open(port));
+    ASSERT_TRUE(clerk.open(port));
+    ASSERT_TRUE(doctor.connectMessage());
+    ASSERT_TRUE(clerk.connectMessage());
+    // Both requests are on the wire before either reply is read.
+    doctor.send(callBytes("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!"))));
+    clerk.send(callBytes("PBS AV CODE", literal(scrambled("CLERK1;CLERK1!"))));
+    const QByteArray doctorDuz = doctor.read().data.split('\r').value(0);
+    const QByteArray clerkDuz = clerk.read().data.split('\r').value(0);
+    EXPECT_GT(doctorDuz.toInt(), 0);
+    EXPECT_GT(clerkDuz.toInt(), 0);
+    EXPECT_NE(doctorDuz, clerkDuz);
+
+    EXPECT_EQ(doctor.call("ZRQ CREATE CONTEXT", literal(scrambled(kClinic))).data, "1");
+    const Reply refused = clerk.call("ZRQ CREATE CONTEXT", literal(scrambled(kClinic)));
+    EXPECT_TRUE(refused.text().contains("does not have access to option"));
+    EXPECT_EQ(clerk.call("PBS GET USER INFO").data.split('\r').value(1), "\nDEMO,CLERK");
+    EXPECT_EQ(doctor.call("PBS GET USER INFO").data.split('\r').value(1), "\nDEMO,CLINICIAN");
+    EXPECT_EQ(doctor.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
+    EXPECT_EQ(clerk.call("QXWU HASKEY", literal("PROVIDER")).data, "0");
+
+    // A third connection has nobody signed on.
+    Client anonymous;
+    ASSERT_TRUE(anonymous.open(port));
+    ASSERT_TRUE(anonymous.connectMessage());
+    EXPECT_TRUE(anonymous.call("QXWU HASKEY", literal("PROVIDER")).isError());
+}
+
+TEST_F(ServerProcess, ClosesIdleConnections)
+{
+    start({QStringLiteral("--timeout"), QStringLiteral("1")});
+    Client c;
+    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.connectMessage());
+    EXPECT_EQ(c.call("ZRQ GET BROKER INFO").data, "1");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(c.closedByServer(3000));
+    EXPECT_GE(t.elapsed(), 800);
+    EXPECT_TRUE(stop().contains("idle time-out"));
+}
+
+TEST_F(ServerProcess, ListensOnIpv6)
+{
+    start({QStringLiteral("--listen"), QStringLiteral("::1")});
+    Client c;
+    if (!c.open(port, QHostAddress(QHostAddress::LocalHostIPv6)))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    EXPECT_TRUE(c.connectMessage());
+    EXPECT_EQ(c.call("ZRQ IM HERE").data, "1");
+}
+
+TEST_F(ServerProcess, NoCodeReachesTheDatabaseFileOrTheLog)
+{
+    start();
+    {
+        Client c;
+        signOn(c, "DEMO1", "DEMO1!");
+        Client wrong;
+        ASSERT_TRUE(wrong.open(port));
+        ASSERT_TRUE(wrong.connectMessage());
+        wrong.call("PBS AV CODE", literal(scrambled("DEMO1;WRONGVC9!")));
+        Client expired;
+        ASSERT_TRUE(expired.open(port));
+        ASSERT_TRUE(expired.connectMessage());
+        const Reply av = expired.call("PBS AV CODE", literal(scrambled("EXPIRED1;EXPIRED1!")));
+        ASSERT_EQ(av.data.split('\n').value(2), "1\r");
+        const Reply cvc = expired.call("PBS CVC",
+                                       literal(scrambled("EXPIRED1!") + '^' + scrambled("NEWCODE7#")
+                                               + '^' + scrambled("NEWCODE7#")));
+        ASSERT_EQ(cvc.data, "0");
+    }
+    const QByteArray stderrText = stop();
+    EXPECT_TRUE(stderrText.contains("\"PBS AV CODE\"")); // calls are logged ...
+    EXPECT_TRUE(stderrText.contains("params withheld")); // ... without their parameters
+    QByteArray files;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        files += f.readAll();
+    }
+    ASSERT_GT(files.size(), 0);
+    for (const QByteArray code :
+         {"DEMO1!", "WRONGVC9!", "EXPIRED1!", "NEWCODE7#", "DEMOSIG1", "PHARM1!", "NURSE1"}) {
+        EXPECT_FALSE(files.contains(code)) << code.constData();
+        EXPECT_FALSE(stderrText.contains(code)) << code.constData();
+    }
+    EXPECT_FALSE(stderrText.contains(scrambled("DEMO1;DEMO1!").mid(1, 6)));
+}
+
+TEST_F(ServerProcess, AdministratorCommandsSetUpAUser)
+{
+    const auto db = [this](QStringList args) {
+        return args << QStringLiteral("--database") << dbPath;
+    };
+    const ToolRun add = runTool(db({QStringLiteral("user"), QStringLiteral("add"),
+                                    QStringLiteral("--name"), QStringLiteral("NEW,USER")}));
+    ASSERT_EQ(add.status, 0) << add.err.toStdString();
+    const QString duz = QString::fromLatin1(add.out.trimmed());
+    const auto forUser = [&](QStringList args) {
+        return db(args << QStringLiteral("--user") << duz);
+    };
+    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "newacc1\n")
+                  .status,
+              0);
+    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-verify")}), "NEWVER1!\n")
+                  .status,
+              0);
+    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("grant-key"),
+                               QStringLiteral("--key"), QStringLiteral("provider")}))
+                  .status,
+              0);
+    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("allow-context"),
+                               QStringLiteral("--context"), QString::fromLatin1(kClinic)}))
+                  .status,
+              0);
+    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-divisions"),
+                               QStringLiteral("--division"), QStringLiteral("500"),
+                               QStringLiteral("--division"), QStringLiteral("501"),
+                               QStringLiteral("--default"), QStringLiteral("501")}))
+                  .status,
+              0);
+    // Another user's access code is refused.
+    EXPECT_EQ(
+        runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "DEMO1\n").status,
+        1);
+
+    start();
+    Client c;
+    signOn(c, "NEWACC1", "NEWVER1!");
+    EXPECT_EQ(c.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
+    EXPECT_EQ(c.call("PBS DIVISION GET").data.split('\n').value(0), "2\r");
+    const ToolRun audit = runTool(db({QStringLiteral("audit")}));
+    EXPECT_TRUE(audit.out.contains("access code set"));
+    EXPECT_FALSE(audit.out.contains("NEWACC1"));
+}
+
+TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
+{
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    const struct
+    {
+        QStringList args;
+        int status;
+        const char *message;
+    } cases[] = {
+        {{}, 2, "which command"},
+        {{QStringLiteral("frobnicate")}, 2, "unknown command"},
+        {{QStringLiteral("serve")}, 2, "--database is required"},
+        {{QStringLiteral("serve"), QStringLiteral("--database"), dbPath, QStringLiteral("--port"),
+          QStringLiteral("70000")},
+         2,
+         "--port"},
+        {{QStringLiteral("serve"), QStringLiteral("--database"), dbPath, QStringLiteral("--listen"),
+          QStringLiteral("nowhere")},
+         2,
+         "--listen"},
+        {{QStringLiteral("serve"), QStringLiteral("--database"), dbPath, QStringLiteral("--bogus")},
+         2,
+         "bogus"},
+        {{QStringLiteral("serve"), QStringLiteral("--database"), missing}, 1, "no such database"},
+        {{QStringLiteral("init"), QStringLiteral("--database"), dbPath}, 1, "--force"},
+        {{QStringLiteral("user"), QStringLiteral("fly"), QStringLiteral("--database"), dbPath},
+         2,
+         "unknown action"},
+        {{QStringLiteral("user"), QStringLiteral("set-verify"), QStringLiteral("--database"),
+          dbPath, QStringLiteral("--user"), QStringLiteral("NO,BODY")},
+         1,
+         "no user"},
+        {{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--database"), dbPath,
+          QStringLiteral("--name"), QStringLiteral("NOCOMMA")},
+         2,
+         "LAST,FIRST"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ToolRun r = runTool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    // An empty code on standard input changes nothing.
+    EXPECT_EQ(
+        runTool({QStringLiteral("user"), QStringLiteral("set-verify"), QStringLiteral("--database"),
+                 dbPath, QStringLiteral("--user"), QStringLiteral("DEMO,CLINICIAN")},
+                "\n")
+            .status,
+        1);
+    EXPECT_TRUE(runTool({QStringLiteral("--help")}).out.contains("serve --database FILE"));
+    EXPECT_TRUE(runTool({QStringLiteral("--version")}).out.startsWith("tessel-server "));
+    // --force replaces the file.
+    EXPECT_EQ(runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
+                       QStringLiteral("--force")})
+                  .status,
+              0);
+}
