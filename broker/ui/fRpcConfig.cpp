@@ -86,11 +86,14 @@ TfrmAddServer::TfrmAddServer(QWidget *parent)
     auto *sshRow = new QHBoxLayout;
     sshRow->addWidget(edtSSHusername);
     sshRow->addWidget(new QLabel(QStringLiteral("(xxxtessel)"), this));
+    auto *sshLabel = new QLabel(QStringLiteral("&SSH User:"), this);
+    sshLabel->setBuddy(edtSSHusername);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Address:"), edtAddress);
     form->addRow(QStringLiteral("&Port:"), edtPortNumber);
-    form->addRow(QStringLiteral("&SSH User:"), sshRow);
+    form->addRow(sshLabel, sshRow);
+    edtAddress->setMinimumWidth(200);
 
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -179,15 +182,15 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
     auto *serverLabel = new QLabel(QStringLiteral("&Server:"), this);
     serverLabel->setBuddy(cboServer);
     grid->addWidget(serverLabel, 0, 0);
-    grid->addWidget(cboServer, 0, 1, 1, 5);
+    grid->addWidget(cboServer, 0, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
     grid->addWidget(pnlPort, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("SSH User:"), this), 1, 2);
     grid->addWidget(pnlSSHUsername, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Address:"), this), 1, 4);
-    grid->addWidget(pnlAddress, 1, 5);
-    grid->setColumnStretch(5, 1);
-    grid->setColumnStretch(3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Address:"), this), 2, 0);
+    grid->addWidget(pnlAddress, 2, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnOk);
@@ -201,7 +204,8 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
     layout->addLayout(buttons);
     resize(358, 139);
 
-    cboServer->addItems(entries);
+    for (const QString &line : entries)
+        addEntry(line);
     btnOk->setEnabled(false);
 
     connect(cboServer, &QComboBox::currentIndexChanged, this, &TrpcConfig::cboServerClick);
@@ -220,14 +224,27 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
 
 QString TrpcConfig::selectedServer() const
 {
-    return cvn::ParseServerEntry(cboServer->currentText()).server;
+    return cvn::ParseServerEntry(cboServer->currentData().toString()).server;
+}
+
+int TrpcConfig::addEntry(const QString &line)
+{
+    const int known = cboServer->findData(line);
+    if (known >= 0)
+        return known;
+    // The list shows the entry as stored, without the "=" of an entry with no SSH user.
+    QString shown = line;
+    if (shown.endsWith(u'='))
+        shown.chop(1);
+    cboServer->addItem(shown, line);
+    return cboServer->count() - 1;
 }
 
 void TrpcConfig::cboServerClick()
 {
     if (cboServer->currentIndex() < 0)
         return;
-    const cvn::ServerEntry entry = cvn::ParseServerEntry(cboServer->currentText());
+    const cvn::ServerEntry entry = cvn::ParseServerEntry(cboServer->currentData().toString());
     pnlPort->setText(entry.port);
     pnlSSHUsername->setText(entry.sshUser);
     pnlAddress->clear();
@@ -250,7 +267,7 @@ void TrpcConfig::btnOkClick()
 {
     if (cboServer->currentIndex() < 0)
         return;
-    m_server = Piece(cboServer->currentText(), u',', 1);
+    m_server = Piece(cboServer->currentData().toString(), u',', 1);
     m_port = pnlPort->text();
     m_sshUser = pnlSSHUsername->text();
     accept();
@@ -263,12 +280,7 @@ void TrpcConfig::btnNewClick()
         return;
     cvn::AddUserServer(add.address(), add.port(), add.sshUser());
     const QString line = cvn::ServerEntryLine(add.address(), add.port(), add.sshUser());
-    int index = cboServer->findText(line);
-    if (index < 0) {
-        cboServer->addItem(line);
-        index = cboServer->count() - 1;
-    }
-    cboServer->setCurrentIndex(index);
+    cboServer->setCurrentIndex(addEntry(line));
     cboServerClick();
 }
 

@@ -86,6 +86,8 @@ private:
     void btnHelpClick();
     void addressFound(const QString &name, const QString &text);
     QString selectedServer() const;
+    // Lists an entry once; its row.
+    int addEntry(const QString &line);
 
     QComboBox *cboServer;
     QLabel *pnlPort;

@@ -11,6 +11,7 @@
 #include "signon_fakes.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,6 +299,36 @@ TEST_F(SignonWindows, RememberedPlaceAndSizeAreStoredOnClose)
     EXPECT_EQ(ReadRegData(RegRoot::CurrentUser, kSignonKey, u"SignonPos"_qs), u"2^50^40");
     // "Current" is not written back
     EXPECT_EQ(ReadRegData(RegRoot::CurrentUser, kSignonKey, u"SignonSiz"_qs), u"1^700^500");
+}
+
+TEST_F(SignonWindows, StoredLookDressesTheIntroText)
+{
+    WriteRegData(RegRoot::CurrentUser, kSignonKey, u"IntroBackClr"_qs, u"255"_qs); // red
+    WriteRegData(RegRoot::CurrentUser, kSignonKey, u"IntroTextClr"_qs, u"16711680"_qs); // blue
+    WriteRegData(RegRoot::CurrentUser, kSignonKey, u"IntroTextFont"_qs, u"Serif^15"_qs);
+    WriteRegData(RegRoot::CurrentUser, kSignonKey, u"IntroTextStyle"_qs, u"BU"_qs);
+    TfrmSignon w(session, setup);
+    auto *intro = child<QTextBrowser>(&w, "introText");
+    EXPECT_EQ(intro->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(intro->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(intro->font().family(), u"Serif");
+    EXPECT_EQ(intro->font().pointSize(), 15);
+    EXPECT_TRUE(intro->font().bold() && intro->font().underline());
+    EXPECT_FALSE(intro->font().italic());
+}
+
+TEST_F(SignonWindows, MessagesAfterSignOnAreShown)
+{
+    session.reply(u"PBS AV CODE"_qs,
+                  {u"42"_qs, u"0"_qs, u"0"_qs, QString(), QString(), u"2"_qs,
+                   u"You last signed on yesterday."_qs, u"You have 3 new messages."_qs});
+    TfrmSignon w(session, setup);
+    show(w);
+    ScriptedMessageBoxes boxes;
+    boxes.expect(u"You last signed on yesterday.\nYou have 3 new messages."_qs);
+    type(&w, "accessCode", u"doe1234;secret.99"_qs);
+    click(&w, "btnOk");
+    EXPECT_TRUE(w.signedOn());
 }
 
 TEST_F(SignonWindows, NotificationShowsLinksAndTheConnection)
