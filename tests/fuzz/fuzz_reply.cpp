@@ -1,0 +1,44 @@
+// Server bytes into the client's reply decoding: the reply reader fed in pieces whose sizes
+// come from the input, the code-page conversion and the line split. Nothing here may crash,
+// read out of bounds or disagree with itself.
+#include "broker/wire.h"
+#include "broker/wiretext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses the piece size, the rest is what the server sent.
+    const qsizetype step = 1 + data[0] % 64;
+    const char *bytes = reinterpret_cast<const char *>(data + 1);
+    const auto length = static_cast<qsizetype>(size - 1);
+
+    cvn::wire::ReplyReader pieces;
+    for (qsizetype at = 0; at < length && !pieces.complete(); at += step)
+        pieces.feed(bytes + at, std::min(step, length - at));
+    cvn::wire::ReplyReader whole;
+    whole.feed(bytes, length);
+    if (pieces.complete() != whole.complete())
+        std::abort();
+    if (!whole.complete())
+        return 0;
+    if (pieces.data() != whole.data() || pieces.security() != whole.security()
+        || pieces.application() != whole.application())
+        std::abort();
+
+    const QByteArray reply = whole.data();
+    const QString text = cvn::wireText(reply);
+    if (text.size() != reply.size() || cvn::wireBytes(text) != reply)
+        std::abort();
+    const QStringList lines = cvn::wire::splitLines(text);
+    qsizetype characters = 0;
+    for (const QString &line : lines)
+        characters += line.size();
+    if (characters > text.size())
+        std::abort();
+    return 0;
+}
