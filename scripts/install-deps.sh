@@ -17,6 +17,8 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   # the tunnel program
   openssh-client
+  # a private session bus for the screen-reader flag tests
+  dbus-daemon
 )
 
 missing=()
