@@ -173,6 +173,21 @@ TEST(FileVersionTest, ElfLayoutsAndHostileHeaders)
         {"32-le", {false, false, ".cvnver", kBlock, {}}, "Built By Hand"},
         {"32-be", {false, true, ".cvnver", kBlock, {}}, "Built By Hand"},
         {"64-be", {true, true, ".cvnver", kBlock, {}}, "Built By Hand"},
+        // Counts past the header's fields live in section 0.
+        {"count-in-section-0",
+         {true, false, ".cvnver", kBlock,
+          [&](QByteArray &f, int shoff, int) {
+              set16(f, 0x3C, 0);
+              set64(f, shoff + 32, 3);
+          }},
+         "Built By Hand"},
+        {"names-index-in-section-0",
+         {true, false, ".cvnver", kBlock,
+          [&](QByteArray &f, int shoff, int) {
+              set16(f, 0x3E, 0xFFFF);
+              f[shoff + 40] = 1;
+          }},
+         "Built By Hand"},
         {"other-section", {true, false, ".cvnverx", kBlock, {}}, ""},
         {"prefix-section", {true, false, ".cvnve", kBlock, {}}, ""},
         {"no-translation", {true, false, ".cvnver", kBlock.mid(34), {}}, ""},
