@@ -373,6 +373,11 @@ bool TQXComboBox::editKeyPress(QKeyEvent *event)
 
 void TQXComboBox::editFocusIn()
 {
+    if (m_regainingFocus) {
+        // Back from the floating list's window: nothing was entered.
+        m_regainingFocus = false;
+        return;
+    }
     if (m_autoSelect)
         m_edit->selectAll();
     else if (m_edit->hasSelectedText())
@@ -382,6 +387,15 @@ void TQXComboBox::editFocusIn()
 
 void TQXComboBox::editFocusOut()
 {
+    // The floating list never takes the focus; a window system that activates it anyway
+    // (on a click or when the mouse enters it) gets the focus handed back to the edit box.
+    if (m_dropped && m_panel && m_panel->windowHandle()
+        && QGuiApplication::focusWindow() == m_panel->windowHandle()) {
+        m_regainingFocus = true;
+        window()->activateWindow();
+        m_edit->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
     setDroppedDown(false);
     m_list->hideItemTip();
     Q_EMIT exit();

@@ -161,4 +161,5 @@ private:
     bool m_listItemsOnly = false;
     bool m_autoSelect = true;
     bool m_dropped = false;
+    bool m_regainingFocus = false;
 };
