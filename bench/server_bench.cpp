@@ -1,0 +1,327 @@
+// tessel-server under load. The server runs as its own process on a temporary demo
+// database; the clients are threads with plain blocking sockets that write the request
+// bytes by hand. The baseline is an echo server in this process that reads the same
+// request and answers with a reply of the same size, so the ratio shows what the
+// server's decoding, dispatch and logging cost on top of the bare round trip.
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 16;
+constexpr int kCallsPerClient = 250;
+constexpr int kIdleConnections = 400;
+
+QByteArray ss(const QByteArray &t)
+{
+    return char(t.size()) + t;
+}
+
+QByteArray ls(const QByteArray &t)
+{
+    return QByteArray::number(t.size()).rightJustified(3, '0') + t;
+}
+
+const QByteArray kConnect = "[ZRQ]10304" + ss("TCPConnect") + "50" + ls("127.0.0.1") + "f0"
+    + ls("0") + "f0" + ls("bench") + "f\x04";
+const QByteArray kImHere = "[ZRQ]11302" + ss("1.106") + ss("ZRQ IM HERE") + "54f\x04";
+const QByteArray kImHereReply("\0\0"
+                              "1\x04",
+                              4);
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+// Sends the request and reads one reply that ends with EOT.
+bool roundTrip(int fd, const QByteArray &request)
+{
+    if (::send(fd, request.constData(), static_cast<size_t>(request.size()), 0) != request.size())
+        return false;
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        if (buf[n - 1] == '\x04')
+            return true;
+    }
+}
+
+// 16 clients, each kCallsPerClient calls; false when any call failed.
+bool hammer(quint16 port, bool handshake)
+{
+    std::atomic<bool> ok {true};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&] {
+            const int fd = connectTo(port);
+            if (fd < 0 || (handshake && !roundTrip(fd, kConnect))) {
+                ok = false;
+                return;
+            }
+            for (int i = 0; i < kCallsPerClient; ++i) {
+                if (!roundTrip(fd, kImHere)) {
+                    ok = false;
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    return ok;
+}
+
+// One thread, one epoll loop: reads until a request's EOT, answers with a reply of the
+// size the server gives.
+class EchoServer
+{
+public:
+    EchoServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_listen, 128);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        ::pipe(m_stop);
+        m_thread = std::thread([this] { loop(); });
+    }
+    ~EchoServer()
+    {
+        ::write(m_stop[1], "x", 1);
+        m_thread.join();
+        ::close(m_listen);
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void loop()
+    {
+        const int ep = ::epoll_create1(0);
+        epoll_event ev {};
+        ev.events = EPOLLIN;
+        ev.data.fd = m_listen;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, m_listen, &ev);
+        ev.data.fd = m_stop[0];
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, m_stop[0], &ev);
+        epoll_event events[64];
+        for (;;) {
+            const int n = ::epoll_wait(ep, events, 64, -1);
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == m_stop[0]) {
+                    ::close(ep);
+                    return;
+                }
+                if (fd == m_listen) {
+                    const int c = ::accept(m_listen, nullptr, nullptr);
+                    const int one = 1;
+                    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    epoll_event cev {};
+                    cev.events = EPOLLIN;
+                    cev.data.fd = c;
+                    ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
+                    continue;
+                }
+                char buf[4096];
+                const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+                if (got <= 0) {
+                    ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+                    ::close(fd);
+                } else if (buf[got - 1] == '\x04') {
+                    ::send(fd, kImHereReply.constData(), static_cast<size_t>(kImHereReply.size()),
+                           0);
+                }
+            }
+        }
+    }
+
+    int m_listen = -1;
+    int m_stop[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+// The real server on a temporary demo database.
+class ServerProcess
+{
+public:
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
+        const QString db = m_dir.filePath(QStringLiteral("bench.db"));
+        QProcess init;
+        init.setProcessEnvironment(env);
+        init.start(QStringLiteral(TESSEL_SERVER_EXE),
+                   {QStringLiteral("init"), QStringLiteral("--database"), db,
+                    QStringLiteral("--demo-data"), QStringLiteral(TESSEL_DEMO_DATA)});
+        if (!init.waitForFinished(30000) || init.exitCode() != 0)
+            return false;
+        m_server.setProcessEnvironment(env);
+        // The server logs every call; the log goes to a file as it would in service.
+        m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
+        m_server.start(QStringLiteral(TESSEL_SERVER_EXE),
+                       {QStringLiteral("serve"), QStringLiteral("--database"), db,
+                        QStringLiteral("--port"), QStringLiteral("0")});
+        if (!m_server.waitForStarted())
+            return false;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(5000)) { }
+        const QByteArray line = m_server.readLine().trimmed();
+        m_port = static_cast<quint16>(line.mid(line.lastIndexOf(' ') + 1).toUInt());
+        return m_port != 0;
+    }
+    ~ServerProcess()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    quint16 port() const { return m_port; }
+
+    // Resident memory of the server process in bytes.
+    qint64 residentBytes() const
+    {
+        QFile status(u"/proc/" + QString::number(m_server.processId()) + u"/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+};
+
+ServerProcess &server()
+{
+    static ServerProcess s;
+    static const bool started = s.start();
+    if (!started)
+        std::fprintf(stderr, "server_bench: tessel-server did not start\n");
+    return s;
+}
+
+double g_echoRate = 0;
+double g_serverRate = 0;
+double g_bytesPerIdle = 0;
+
+void measure(benchmark::State &state, quint16 port, bool handshake, double &rate)
+{
+    if (port == 0) {
+        state.SkipWithError("server not running");
+        return;
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!hammer(port, handshake)) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double calls = double(state.iterations()) * kClients * kCallsPerClient;
+    state.SetItemsProcessed(static_cast<int64_t>(calls));
+    state.counters["calls_per_s"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
+    rate = seconds > 0 ? calls / seconds : 0;
+}
+
+void BM_EchoBaseline(benchmark::State &state)
+{
+    static EchoServer echo;
+    measure(state, echo.port(), false, g_echoRate);
+}
+
+void BM_TesselImHere(benchmark::State &state)
+{
+    measure(state, server().port(), true, g_serverRate);
+}
+
+void BM_IdleConnectionMemory(benchmark::State &state)
+{
+    ServerProcess &s = server();
+    if (s.port() == 0) {
+        state.SkipWithError("server not running");
+        return;
+    }
+    for (auto _ : state) {
+        const qint64 before = s.residentBytes();
+        std::vector<int> fds;
+        for (int i = 0; i < kIdleConnections; ++i) {
+            const int fd = connectTo(s.port());
+            if (fd < 0 || !roundTrip(fd, kConnect))
+                break;
+            fds.push_back(fd);
+        }
+        const qint64 after = s.residentBytes();
+        for (int fd : fds)
+            ::close(fd);
+        g_bytesPerIdle = fds.empty() ? 0 : double(after - before) / double(fds.size());
+        state.counters["bytes_per_idle_connection"] = g_bytesPerIdle;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_EchoBaseline)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TesselImHere)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleConnectionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_echoRate > 0 && g_serverRate > 0)
+        std::printf("tessel-server / echo calls per second: %.0f / %.0f = %.2f (goal >= 0.5)\n",
+                    g_serverRate, g_echoRate, g_serverRate / g_echoRate);
+    if (g_bytesPerIdle > 0)
+        std::printf("tessel-server memory per idle connection: %.1f KiB (%d connections)\n",
+                    g_bytesPerIdle / 1024.0, kIdleConnections);
+    return 0;
+}
