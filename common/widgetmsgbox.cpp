@@ -8,7 +8,7 @@ namespace cvn {
 
 namespace {
 
-struct ButtonSpec
+struct ButtonChoice
 {
     QMessageBox::StandardButton button;
     int answer;
@@ -16,7 +16,7 @@ struct ButtonSpec
 
 // The buttons of each box type in their Windows order (the default-button bits count in
 // this order).
-QList<ButtonSpec> buttonsFor(unsigned type)
+QList<ButtonChoice> buttonsFor(unsigned type)
 {
     switch (type) {
     case MB_OKCANCEL:
@@ -65,10 +65,10 @@ int WidgetMessageBoxPresenter::present(const QString &text, const QString &capti
     if (flags & MB_TOPMOST)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    const QList<ButtonSpec> specs = buttonsFor(flags & MB_TYPEMASK);
+    const QList<ButtonChoice> choices = buttonsFor(flags & MB_TYPEMASK);
     QList<QPair<QAbstractButton *, int>> answers;
-    for (const ButtonSpec &spec : specs)
-        answers.append({box.addButton(spec.button), spec.answer});
+    for (const ButtonChoice &choice : choices)
+        answers.append({box.addButton(choice.button), choice.answer});
     const auto defaultIndex = static_cast<qsizetype>((flags & MB_DEFMASK) >> 8);
     box.setDefaultButton(qobject_cast<QPushButton *>(
         answers.value(defaultIndex < answers.size() ? defaultIndex : 0).first));
