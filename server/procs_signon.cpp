@@ -117,6 +117,14 @@ Outcome avCode(CallEnv &env)
 {
     Session &s = env.session;
     Store &st = *env.store;
+    // A new sign-on ends the previous one on this connection, with its context: whoever
+    // signs on next must not inherit what the last user opened.
+    s.state = Session::SignOn::None;
+    s.duz = 0;
+    s.userName.clear();
+    s.context.clear();
+    s.divisionId = 0;
+    s.divisionNumber.clear();
     const int sessionLimit = st.intSetting(QStringLiteral("session_attempts"), 3);
     if (sessionLimit > 0 && s.failedSignOns >= sessionLimit)
         return Outcome::result(avLines(QStringLiteral("0"), true, false,

@@ -1,6 +1,7 @@
 // The broker and sign-on procedures run through the registry against a demo database,
 // one session per simulated connection.
 #include "server/demodata.h"
+#include "server/listener.h"
 #include "server/procedures.h"
 #include "server/scramble.h"
 #include "server/secrets.h"
@@ -370,4 +371,34 @@ TEST_F(SignOnTest, SchemaVersionIsKeptAndANewerFileRefused)
     EXPECT_EQ(db.userVersion(), kSchemaVersion);
     db.setUserVersion(kSchemaVersion + 1);
     EXPECT_THROW(store->migrate(), StoreError);
+}
+
+TEST_F(SignOnTest, ANewSignOnEndsThePreviousUsersSession)
+{
+    Session s = signedOn(QStringLiteral("DEMO1"), QStringLiteral("DEMO1!"));
+    ASSERT_EQ(context(s, QString::fromLatin1(kClinicContext)), QStringLiteral("1"));
+    ASSERT_TRUE(call(s, QStringLiteral("QXKT PROBE")).ok);
+    // The clerk may not use the clinic's context and must not inherit it.
+    ASSERT_GT(avCode(s, QStringLiteral("CLERK1"), QStringLiteral("CLERK1!")).value(0), u"0");
+    EXPECT_FALSE(call(s, QStringLiteral("QXKT PROBE")).ok);
+    EXPECT_EQ(lines(s, QStringLiteral("QXWU HASKEY"), {QStringLiteral("PROVIDER")}),
+              QStringList {QStringLiteral("0")});
+    // A failed attempt leaves nobody signed on.
+    avCode(s, QStringLiteral("DEMO1"), QStringLiteral("WRONG"));
+    EXPECT_FALSE(s.signedOn());
+    EXPECT_FALSE(call(s, QStringLiteral("QXWU HASKEY"), {QStringLiteral("PROVIDER")}).ok);
+}
+
+TEST_F(SignOnTest, SignOnParametersStayOutOfTheLog)
+{
+    Request r;
+    r.params.append({ParamKind::Literal, QStringLiteral("VISIBLE"), {}});
+    for (const QString &name : registry.names()) {
+        SCOPED_TRACE(name.toStdString());
+        const Procedure *p = registry.find(name);
+        const bool secret = name.startsWith(u"PBS ") || name == u"ZRQ CREATE CONTEXT";
+        EXPECT_EQ(p->secretParams, secret);
+        EXPECT_EQ(describeParams(p, r).contains(u"VISIBLE"), !secret);
+    }
+    EXPECT_FALSE(describeParams(nullptr, r).contains(u"VISIBLE"));
 }
