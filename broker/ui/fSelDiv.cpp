@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Select Division");
+constexpr QLatin1String kCaption("Select Division");
 
 } // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kQuestionCaption = QStringLiteral("Configuration Selection Question");
+constexpr QLatin1String kQuestionCaption("Configuration Selection Question");
 
 QGroupBox *radioGroup(const QString &name, const QString &title, const QStringList &items,
                       QButtonGroup *&group, QWidget *parent)

@@ -38,9 +38,9 @@ private:
     QGroupBox *rgrWindowPosition;
     QGroupBox *rgrWindowSize;
     QGroupBox *rgrIntroBackClr;
-    QButtonGroup *m_position;
-    QButtonGroup *m_size;
-    QButtonGroup *m_back;
+    QButtonGroup *m_position = nullptr;
+    QButtonGroup *m_size = nullptr;
+    QButtonGroup *m_back = nullptr;
     QPushButton *Button1;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;

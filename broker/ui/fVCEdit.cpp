@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Change Tessel Verify Code");
+constexpr QLatin1String kCaption("Change Tessel Verify Code");
 
 void wipe(QString &s)
 {

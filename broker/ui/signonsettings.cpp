@@ -7,12 +7,12 @@ namespace cvn {
 
 namespace {
 
-const QString kPos = QStringLiteral("SignonPos");
-const QString kSiz = QStringLiteral("SignonSiz");
-const QString kBackClr = QStringLiteral("IntroBackClr");
-const QString kTextFont = QStringLiteral("IntroTextFont");
-const QString kTextClr = QStringLiteral("IntroTextClr");
-const QString kTextStyle = QStringLiteral("IntroTextStyle");
+constexpr QLatin1String kPos("SignonPos");
+constexpr QLatin1String kSiz("SignonSiz");
+constexpr QLatin1String kBackClr("IntroBackClr");
+constexpr QLatin1String kTextFont("IntroTextFont");
+constexpr QLatin1String kTextClr("IntroTextClr");
+constexpr QLatin1String kTextStyle("IntroTextStyle");
 
 std::optional<int> numberOf(const QString &text)
 {
@@ -77,7 +77,7 @@ void ApplySettingChanges(const QList<SettingChange> &changes)
 
 void DeleteSignonSettings()
 {
-    for (const QString &name : {kPos, kSiz, kBackClr, kTextFont, kTextClr, kTextStyle})
+    for (QLatin1String name : {kPos, kSiz, kBackClr, kTextFont, kTextClr, kTextStyle})
         DeleteRegData(RegRoot::CurrentUser, kSignonKey, name);
 }
 
