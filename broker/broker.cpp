@@ -6,6 +6,7 @@
 #include "broker/signon.h"
 #include "broker/sshtunnel.h"
 #include "broker/wire.h"
+#include "broker/wiretext.h"
 #include "broker/wsockerror.h"
 #include "common/msgbox.h"
 
@@ -346,7 +347,7 @@ void TZEDOvorod::setCaptionSuffix(bool on)
     owner->setProperty("windowTitle", caption);
 }
 
-QString TZEDOvorod::runCall(bool applyPolicy)
+QByteArray TZEDOvorod::runCall(bool applyPolicy)
 {
     RPCBError.clear();
     setConnected(true);
@@ -354,15 +355,15 @@ QString TZEDOvorod::runCall(bool applyPolicy)
     m_pulse.stop();
     bool pulseAgain = restartPulse;
 
-    QString result;
+    QByteArray result;
     std::optional<EBrokerError> failure;
     try {
         if (m_socket == kNoSocket)
             throw cvn::makeBrokerError(QStringLiteral("send"), 10057);
         QString security;
         QString application;
-        result = m_transport->tCall(m_socket, RemoteProcedure, m_timeLimit, Param, m_rpcVersion,
-                                    security, application);
+        result = m_transport->tCallBytes(m_socket, RemoteProcedure, m_timeLimit, Param,
+                                         m_rpcVersion, security, application);
         if (!security.isEmpty())
             throw EBrokerError(security, 0, QStringLiteral("Error Returned"), QString());
     } catch (const EBrokerError &e) {
@@ -380,7 +381,7 @@ QString TZEDOvorod::runCall(bool applyPolicy)
         throw;
     }
     if (OnRPCCall) {
-        OnCallResultStr = result;
+        OnCallResultStr = cvn::wireText(result);
         OnRPCCall(*this);
     }
     if (m_clearParameters)
@@ -409,7 +410,7 @@ QString TZEDOvorod::runCall(bool applyPolicy)
 
 QString TZEDOvorod::pchCall()
 {
-    return runCall(true);
+    return cvn::wireText(runCall(true));
 }
 
 QString TZEDOvorod::strCall()
@@ -419,7 +420,7 @@ QString TZEDOvorod::strCall()
 
 void TZEDOvorod::lstCall(QStringList &lines)
 {
-    lines = cvn::wire::splitLines(pchCall());
+    lines = cvn::wire::replyLines(runCall(true));
 }
 
 void TZEDOvorod::Call()
@@ -444,7 +445,7 @@ QStringList TZEDOvorod::signonCall(const QString &procedure, const QStringList &
     const bool clear = m_clearParameters;
     m_clearParameters = true;
     try {
-        Results = cvn::wire::splitLines(runCall(false));
+        Results = cvn::wire::replyLines(runCall(false));
     } catch (...) {
         m_clearParameters = clear;
         throw;

@@ -142,8 +142,9 @@ private:
 
     void connectNow();
     void disconnectNow();
-    // The call with the error policy (applyPolicy) or raising whatever the policy.
-    QString runCall(bool applyPolicy);
+    // The call with the error policy (applyPolicy) or raising whatever the policy; the
+    // reply's bytes.
+    QByteArray runCall(bool applyPolicy);
     // A call of the sign-on: literal parameters, results returned as lines; raises.
     QStringList signonCall(const QString &procedure, const QStringList &literals);
     // After a sign-on: the user record, the IP protocol and the keep-alive interval.

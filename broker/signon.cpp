@@ -25,7 +25,7 @@ QStringList BrokerSignonSession::callWithGlobal(const QString &procedure, const 
     for (qsizetype i = 0; i < pieces.size(); ++i)
         p.Mult[QString::number(i)] = pieces.at(i);
     m_broker.RemoteProcedure = procedure;
-    m_broker.Results = cvn::wire::splitLines(m_broker.runCall(false));
+    m_broker.Results = cvn::wire::replyLines(m_broker.runCall(false));
     m_broker.Param.Clear();
     return m_broker.Results;
 }

@@ -208,6 +208,7 @@ QStringList splitLines(const QString &text)
     QStringList lines;
     const QChar *p = text.constData();
     const qsizetype n = text.size();
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t ch = p[i].unicode();
@@ -220,6 +221,27 @@ QStringList splitLines(const QString &text)
     }
     if (start < n)
         lines.append(QString(p + start, n - start));
+    return lines;
+}
+
+QStringList replyLines(const QByteArray &data)
+{
+    QStringList lines;
+    const char *p = data.constData();
+    const qsizetype n = data.size();
+    lines.reserve(data.count('\n') + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = p[i];
+        if (ch != '\r' && ch != '\n')
+            continue;
+        lines.append(wireText(p + start, i - start));
+        if (ch == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(wireText(p + start, n - start));
     return lines;
 }
 

@@ -61,6 +61,8 @@ private:
 // The lines of a reply's text: CR LF, CR or LF end a line; a final line break makes no
 // empty last line.
 QStringList splitLines(const QString &text);
+// The same lines straight from the reply's Windows-1252 bytes.
+QStringList replyLines(const QByteArray &data);
 
 // A socket address as the connect message writes it: IPv4 in dotted decimal; IPv6 as eight
 // groups of four upper-case hexadecimal digits, an IPv4-mapped one as dotted decimal.

@@ -46,14 +46,19 @@ QByteArray wireBytes(const QString &text)
 
 QString wireText(const char *data, qsizetype size)
 {
-    QString out(size, Qt::Uninitialized);
+    // Latin-1 is the code page but for 0x80-0x9F: convert in bulk, then mend those few.
+    QString out = QString::fromLatin1(data, size);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    unsigned high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned>((bytes[i] & 0xE0) == 0x80);
+    if (high == 0)
+        return out;
     QChar *dst = out.data();
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
             dst[i] = QChar(kHigh[b - 0x80]);
-        else
-            dst[i] = QChar(static_cast<char16_t>(b));
     }
     return out;
 }

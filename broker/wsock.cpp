@@ -403,6 +403,14 @@ QString TZRQWinsock::tCall(int socket, const QString &procedure, int timeLimit, 
                            const QString &rpcVersion, QString &securitySegment,
                            QString &applicationSegment)
 {
+    return cvn::wireText(tCallBytes(socket, procedure, timeLimit, params, rpcVersion,
+                                    securitySegment, applicationSegment));
+}
+
+QByteArray TZRQWinsock::tCallBytes(int socket, const QString &procedure, int timeLimit,
+                                   TParams &params, const QString &rpcVersion,
+                                   QString &securitySegment, QString &applicationSegment)
+{
     const milliseconds limit = limitOf(timeLimit);
     g_book.limit = limit;
     cvn::BusyCursor busy(procedure != QLatin1String("ZRQ IM HERE"));
@@ -411,5 +419,5 @@ QString TZRQWinsock::tCall(int socket, const QString &procedure, int timeLimit, 
     const QByteArray data = netCall(socket, message, limit);
     securitySegment = SecuritySegment;
     applicationSegment = ApplicationSegment;
-    return cvn::wireText(data);
+    return data;
 }

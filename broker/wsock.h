@@ -29,6 +29,10 @@ public:
     // One call: the reply data, and both segments of the reply.
     QString tCall(int socket, const QString &procedure, int timeLimit, TParams &params,
                   const QString &rpcVersion, QString &securitySegment, QString &applicationSegment);
+    // The same call, the reply data as the bytes received.
+    QByteArray tCallBytes(int socket, const QString &procedure, int timeLimit, TParams &params,
+                          const QString &rpcVersion, QString &securitySegment,
+                          QString &applicationSegment);
     // Raises the broker error of an action; code 0 means "the socket call that just failed".
     [[noreturn]] void NetError(const QString &action, int code);
 

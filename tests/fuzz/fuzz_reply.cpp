@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text.size() != reply.size() || cvn::wireBytes(text) != reply)
         std::abort();
     const QStringList lines = cvn::wire::splitLines(text);
+    if (cvn::wire::replyLines(reply) != lines)
+        std::abort();
     qsizetype characters = 0;
     for (const QString &line : lines)
         characters += line.size();

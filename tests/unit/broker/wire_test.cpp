@@ -5,9 +5,9 @@
 #include "broker/wsockerror.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -179,8 +179,12 @@ TEST(SplitLinesTest, LineBreaks)
         {QStringLiteral("\r\n\r\nx"), {QString(), QString(), QStringLiteral("x")}},
         {QStringLiteral("a\n\r"), {QStringLiteral("a"), QString()}},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(splitLines(c.text), c.lines) << qPrintable(c.text);
+        EXPECT_EQ(replyLines(c.text.toLatin1()), c.lines) << qPrintable(c.text);
+    }
+    EXPECT_EQ(replyLines(QByteArray("O\x92NEIL\r\n\x80 5")),
+              (QStringList {QStringLiteral("O\u2019NEIL"), QStringLiteral("\u20ac 5")}));
 }
 
 TEST(AddressTextTest, Forms)
