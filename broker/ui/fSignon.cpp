@@ -144,8 +144,8 @@ void TfrmSignon::loadIntroText()
     try {
         introText->setPlainText(
             cvn::LineBreaksOf(session().call(QStringLiteral("PBS INTRO MSG")).join(u'\n')));
-    } catch (const EBrokerError &e) {
-        showError(e.Message);
+    } catch (const std::exception &e) {
+        showError(cvn::ErrorTextOf(e));
     }
 }
 
@@ -210,11 +210,11 @@ void TfrmSignon::btnOkClick()
             cvn::RunVerifyCodeChange(session(), verify, this);
         forget();
         done(Accepted);
-    } catch (const EBrokerError &e) {
+    } catch (const std::exception &e) {
         // Any failure while signing on counts as the user's cancel; the broker's error
         // policy sees what happened.
         forget();
-        session().recordError(e.Message);
+        session().recordError(cvn::ErrorTextOf(e));
         m_success = false;
         btnCancelClick();
     }
@@ -293,8 +293,8 @@ void TfrmSignonMsg::showEvent(QShowEvent *event)
     try {
         const QStringList lines = session().call(QStringLiteral("PBS INTRO MSG"));
         mmoMsg->setHtml(cvn::LinkedHtml(lines.join(u'\n')));
-    } catch (const EBrokerError &e) {
-        showError(e.Message);
+    } catch (const std::exception &e) {
+        showError(cvn::ErrorTextOf(e));
     }
     BitBtn1->setFocus();
 }

@@ -170,9 +170,9 @@ void TfrmVCEdit::btnOKClick()
         cvn::WipeCodeEdit(edtNewVC);
         cvn::WipeCodeEdit(edtConfirmVC);
         edtNewVC->setFocus();
-    } catch (const EBrokerError &e) {
+    } catch (const std::exception &e) {
         forget();
-        m_session.recordError(e.Message);
+        m_session.recordError(cvn::ErrorTextOf(e));
         done(Rejected);
     }
 }
@@ -206,8 +206,8 @@ void TfrmVCEdit::btnHelpClick()
             const QStringList reply = m_session.call(QStringLiteral("PBS AV HELP"));
             m_helpText =
                 cvn::VerifyCodeHelp(reply.isEmpty() ? QString() : reply.first(), m_oldCodeKnown);
-        } catch (const EBrokerError &e) {
-            m_session.recordError(e.Message);
+        } catch (const std::exception &e) {
+            m_session.recordError(cvn::ErrorTextOf(e));
             return;
         }
     }

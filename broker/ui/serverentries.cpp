@@ -1,5 +1,6 @@
 #include "broker/ui/serverentries.h"
 
+#include "broker/broker.h"
 #include "broker/registry.h"
 #include "common/pieces.h"
 
@@ -34,8 +35,9 @@ QStringList KnownServers()
     ReadRegValues(RegRoot::CurrentUser, kServersKey, user);
     QStringList merged = MergeServerLists(machine, user);
     if (merged.isEmpty()) {
-        AddUserServer(kDefaultServerName, kDefaultServerPort, QString());
-        merged.append(ServerEntryLine(kDefaultServerName, kDefaultServerPort, QString()));
+        const QString server = DefaultServerName();
+        AddUserServer(server, kDefaultServerPort, QString());
+        merged.append(ServerEntryLine(server, kDefaultServerPort, QString()));
     }
     return merged;
 }

@@ -8,8 +8,8 @@
 
 namespace cvn {
 
-// The server named when no server is known at all.
-inline const QString kDefaultServerName = QStringLiteral("localhost");
+// The port of the entry made when no server is known at all (its server is the broker's
+// DefaultServerName).
 inline const QString kDefaultServerPort = QStringLiteral("9200");
 
 // One list entry, stored as the value name server + "," + port with the SSH user name as

@@ -1,5 +1,6 @@
 #include "broker/ui/signonwindow.h"
 
+#include "broker/plainerror.h"
 #include "broker/signonui.h"
 #include "broker/ui/fSignonConfig.h"
 
@@ -37,6 +38,15 @@ void WipeCodeEdit(QLineEdit *edit)
 {
     // setText, unlike clear, also drops the undo history that still holds the code.
     edit->setText(QString());
+}
+
+QString ErrorTextOf(const std::exception &error)
+{
+    if (const auto *broker = dynamic_cast<const EBrokerError *>(&error))
+        return broker->Message;
+    if (const auto *plain = dynamic_cast<const PlainError *>(&error))
+        return plain->message();
+    return QString::fromLocal8Bit(error.what());
 }
 
 QColor ColorFromWindows(unsigned value)

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include <exception>
+
 class QAction;
 class QColor;
 class QTextEdit;
@@ -29,6 +31,10 @@ public:
 QLineEdit *NewCodeEdit(const QString &objectName, QWidget *parent);
 // Empties a code edit so that neither its text nor its undo history keeps the code.
 void WipeCodeEdit(QLineEdit *edit);
+
+// The text of an error met while talking to the server: a broker error's message, a
+// plain error's, or what any other exception says.
+QString ErrorTextOf(const std::exception &error);
 
 // Colours are stored as Windows colour values (0x00BBGGRR), as the registry holds them.
 QColor ColorFromWindows(unsigned value);

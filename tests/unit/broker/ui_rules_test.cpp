@@ -205,6 +205,11 @@ TEST(ServerList, KnownServersFromBothRootsWithDefaultWhenEmpty)
     EXPECT_EQ(known.size(), 2);
     EXPECT_EQ(known.count(u"localhost,9200="_qs), 1);
     EXPECT_TRUE(known.contains(u"prod,9210=ops"_qs));
+
+    // the broker's configured default server stands in for localhost
+    setRegistryLocation(dir.path() + u"/configured"_qs);
+    WriteRegData(RegRoot::LocalMachine, kBrokerKey, u"DefaultServerName"_qs, u"tessel.lan"_qs);
+    EXPECT_EQ(KnownServers(), QStringList({u"tessel.lan,9200="_qs}));
     setRegistryLocation(QString());
 }
 
