@@ -269,6 +269,50 @@ TEST(QXComboBoxTest, FloatingListClosesOnFocusLossMovesAndFontChanges)
     EXPECT_EQ(f.combo->height(), f.combo->fontMetrics().height() + 8);
 }
 
+// Counts the hints it is asked to show.
+class HintTarget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int hints = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            ++hints;
+        return QWidget::event(event);
+    }
+};
+
+TEST(QXComboBoxTest, HintsWaitWhileTheListFloats)
+{
+    Indic f;
+    auto *target = new HintTarget(&f);
+    target->setToolTip(q("a hint"));
+    auto askForHint = [&] {
+        QHelpEvent hint(QEvent::ToolTip, QPoint(1, 1), target->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(target, &hint);
+    };
+    f.combo->setDroppedDown(true);
+    askForHint();
+    EXPECT_EQ(target->hints, 0);
+    f.combo->setDroppedDown(false);
+    askForHint();
+    EXPECT_EQ(target->hints, 1);
+}
+
+TEST(QXComboBoxTest, MaxLengthLimitsTyping)
+{
+    PillStrength f;
+    f.combo->setListItemsOnly(false);
+    f.type("123456");
+    EXPECT_EQ(f.combo->text(), q("1234"));
+    f.combo->setMaxLength(0);
+    f.type("56");
+    EXPECT_EQ(f.combo->text(), q("123456"));
+}
+
 TEST(QXComboBoxTest, LayoutOfBothStyles)
 {
     Indic f;
@@ -318,6 +362,15 @@ TEST(QXComboBoxTest, SimpleSortedColumnsCompleteOnTheShownFields)
     QTest::keyClick(f.edit(), Qt::Key_Up);
     EXPECT_FALSE(f.combo->droppedDown());
     EXPECT_EQ(f.combo->itemIndex(), 0);
+    // Its rows are picked with the mouse as in the floating list.
+    TQXListBox *list = f.combo->listBox();
+    QSignalSpy dblClick(f.combo, &TQXComboBox::dblClick);
+    const QPoint row1 = list->visualRect(list->items().index(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1);
+    EXPECT_EQ(f.combo->itemIndex(), 1);
+    EXPECT_EQ(f.combo->text(), q("S4321\tSMITH,ANN"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1);
+    EXPECT_EQ(dblClick.count(), 1);
 
     EXPECT_EQ(f.edit()->accessibleName(), q("Choose a Patient whose Corvane Record is locked."));
     const QList<QLabel *> labels = f.findChildren<QLabel *>();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -178,6 +179,11 @@ TEST(QXListBoxTest, ItemTipCoversTheRowUnderTheMouse)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.list->viewport(), &leave);
     EXPECT_FALSE(tip->isVisible());
+    QTest::mouseMove(f.list->viewport(), f.rowCentre(2));
+    ASSERT_TRUE(tip->isVisible());
+    f.list->verticalScrollBar()->setValue(3); // a scroll ends
+    EXPECT_FALSE(tip->isVisible());
+    f.list->verticalScrollBar()->setValue(0);
 
     // Keyboard moves in the focused list tip the new row.
     f.list->setItemIndex(0);
