@@ -19,10 +19,10 @@ namespace {
 const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
 const QByteArray kClinic = "QXKT ANTICOAGULATION CONTEXT";
 
-QProcessEnvironment testEnvironment()
+QProcessEnvironment testEnvironment(const QString &cost = QStringLiteral("min"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
+    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), cost);
     return env;
 }
 
@@ -33,10 +33,11 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun runTool(const QStringList &args, const QByteArray &input = {})
+ToolRun runTool(const QStringList &args, const QByteArray &input = {},
+                const QString &cost = QStringLiteral("min"))
 {
     QProcess p;
-    p.setProcessEnvironment(testEnvironment());
+    p.setProcessEnvironment(testEnvironment(cost));
     p.start(kExe, args);
     p.waitForStarted();
     p.write(input);
@@ -406,4 +407,32 @@ TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
                        QStringLiteral("--force")})
                   .status,
               0);
+}
+
+TEST_F(ServerProcess, ASlowSignOnDoesNotStallOtherClients)
+{
+    // Codes hashed at the real cost, so that checking them takes a noticeable time.
+    const QString interactive = QStringLiteral("interactive");
+    for (const auto &[what, code] :
+         {std::pair {QStringLiteral("set-access"), QByteArray("SLOW1\n")},
+          std::pair {QStringLiteral("set-verify"), QByteArray("SLOW1!\n")}}) {
+        const ToolRun r = runTool({QStringLiteral("user"), what, QStringLiteral("--database"),
+                                   dbPath, QStringLiteral("--user"), QStringLiteral("DEMO,NURSE")},
+                                  code, interactive);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    start();
+    Client other;
+    signOn(other, "DEMO1", "DEMO1!");
+    Client slow;
+    ASSERT_TRUE(slow.open(port));
+    ASSERT_TRUE(slow.connectMessage());
+    slow.send(callBytes("PBS AV CODE", literal(scrambled("SLOW1;SLOW1!"))));
+    // While that sign-on is being checked, the other client is served, also by the database.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(other.call("ZRQ IM HERE").data, "1");
+        EXPECT_EQ(other.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
+    }
+    EXPECT_FALSE(slow.read(1).complete); // the slow sign-on is still running
+    EXPECT_GT(slow.read(10000).data.split('\r').value(0).toInt(), 0);
 }
