@@ -98,14 +98,21 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
                 }
             }
             const QStringList flags = listField(f.at(10));
+            const QByteArray accessHash = hashCode(access, cost);
+            const QByteArray verifyHash = hashCode(verify, cost);
+            const QByteArray esigHash = esig.isEmpty() ? QByteArray("-") : hashCode(esig, cost);
+            if (accessHash.isEmpty() || verifyHash.isEmpty() || esigHash.isEmpty()) {
+                error = where + u"the codes could not be hashed (out of memory?)";
+                return false;
+            }
             const qint64 duz = store.addUser(who, u);
-            if (!store.setAccessCode(who, duz, lookupHash(access, key), hashCode(access, cost))) {
+            if (!store.setAccessCode(who, duz, lookupHash(access, key), accessHash)) {
                 error = where + u"the access code of " + u.name + u" is used by another user";
                 return false;
             }
-            store.setVerifyCode(who, duz, hashCode(verify, cost), flags.contains(u"expired"));
+            store.setVerifyCode(who, duz, verifyHash, flags.contains(u"expired"));
             if (!esig.isEmpty())
-                store.setSignatureCode(who, duz, hashCode(esig, cost));
+                store.setSignatureCode(who, duz, esigHash);
             for (const QString &k : listField(f.at(7)))
                 store.grantKey(who, duz, k);
             QStringList numbers;

@@ -142,8 +142,10 @@ Outcome avCode(CallEnv &env)
         user = st.userByAccessLookup(lookupHash(access, st.lookupKey()));
     const QDateTime now = env.config.clock();
     if (!user) {
-        // Spend the time a known user costs, so that timing does not tell codes apart.
+        // Spend the time a known user costs (two checks), so that timing does not tell
+        // known access codes from unknown ones.
         verifyCode(access, env.config.dummyHash);
+        verifyCode(verify, env.config.dummyHash);
         wipe(access);
         wipe(verify);
         ++s.failedSignOns;

@@ -58,6 +58,107 @@ CREATE TABLE audit (
     action TEXT NOT NULL,
     detail TEXT NOT NULL DEFAULT '');
 )sql",
+    // The clinic: clinics with their parameter records, indications, patients, their
+    // enrolment, appointments and chart locks.
+    R"sql(
+CREATE TABLE clinics (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    location TEXT NOT NULL);
+CREATE TABLE clinic_params (
+    clinic_id INTEGER PRIMARY KEY REFERENCES clinics(id) ON DELETE CASCADE,
+    intake_note_title TEXT NOT NULL DEFAULT '',
+    interim_note_title TEXT NOT NULL DEFAULT '',
+    discharge_note_title TEXT NOT NULL DEFAULT '',
+    visit_phone_simple TEXT NOT NULL DEFAULT '',
+    visit_subsequent_office TEXT NOT NULL DEFAULT '',
+    visit_phone_complex TEXT NOT NULL DEFAULT '',
+    visit_orientation_class TEXT NOT NULL DEFAULT '',
+    visit_initial_office TEXT NOT NULL DEFAULT '',
+    consults_enabled TEXT NOT NULL DEFAULT '',
+    encounter_data_enabled TEXT NOT NULL DEFAULT '',
+    visit_letter TEXT NOT NULL DEFAULT '',
+    site_address1 TEXT NOT NULL DEFAULT '',
+    site_address2 TEXT NOT NULL DEFAULT '',
+    site_address3 TEXT NOT NULL DEFAULT '',
+    letter_signer TEXT NOT NULL DEFAULT '',
+    letter_signer_title TEXT NOT NULL DEFAULT '',
+    letter_clinic_name TEXT NOT NULL DEFAULT '',
+    clinic_phone TEXT NOT NULL DEFAULT '',
+    clinic_fax TEXT NOT NULL DEFAULT '',
+    letter_heading TEXT NOT NULL DEFAULT '',
+    default_pill_strength TEXT NOT NULL DEFAULT '',
+    appt_time_mode TEXT NOT NULL DEFAULT '',
+    toll_free_phone TEXT NOT NULL DEFAULT '',
+    face_to_face_location TEXT NOT NULL DEFAULT '',
+    phone_location TEXT NOT NULL DEFAULT '',
+    no_visit_location TEXT NOT NULL DEFAULT '',
+    inr_order_item TEXT NOT NULL DEFAULT '',
+    cbc_order_item TEXT NOT NULL DEFAULT '',
+    encounter_extra_item TEXT NOT NULL DEFAULT '',
+    consult_service TEXT NOT NULL DEFAULT '',
+    report_template_folder TEXT NOT NULL DEFAULT '',
+    auto_primary_code TEXT NOT NULL DEFAULT '',
+    auto_primary_text TEXT NOT NULL DEFAULT '',
+    icd10_active TEXT NOT NULL DEFAULT '',
+    auto_secondary_code TEXT NOT NULL DEFAULT '',
+    auto_secondary_text TEXT NOT NULL DEFAULT '');
+CREATE TABLE user_clinics (
+    duz INTEGER PRIMARY KEY REFERENCES users(duz) ON DELETE CASCADE,
+    clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE);
+CREATE TABLE indications (
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL,
+    code TEXT NOT NULL,
+    code_system TEXT NOT NULL,
+    UNIQUE (code_system, code));
+CREATE TABLE patients (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    sex TEXT NOT NULL CHECK (sex IN ('M', 'F')),
+    ssn TEXT NOT NULL,
+    birth_date TEXT NOT NULL,
+    street1 TEXT NOT NULL DEFAULT '',
+    street2 TEXT NOT NULL DEFAULT '',
+    street3 TEXT NOT NULL DEFAULT '',
+    city TEXT NOT NULL DEFAULT '',
+    state TEXT NOT NULL DEFAULT '',
+    zip TEXT NOT NULL DEFAULT '',
+    phone_home TEXT NOT NULL DEFAULT '',
+    phone_work TEXT NOT NULL DEFAULT '',
+    phone_cell TEXT NOT NULL DEFAULT '',
+    bad_address INTEGER NOT NULL DEFAULT 0,
+    temp_street1 TEXT NOT NULL DEFAULT '',
+    temp_street2 TEXT NOT NULL DEFAULT '',
+    temp_city TEXT NOT NULL DEFAULT '',
+    temp_state TEXT NOT NULL DEFAULT '',
+    temp_zip TEXT NOT NULL DEFAULT '',
+    temp_phone TEXT NOT NULL DEFAULT '',
+    temp_from TEXT,
+    temp_to TEXT,
+    active INTEGER NOT NULL DEFAULT 1,
+    home_clinic_id INTEGER REFERENCES clinics(id) ON DELETE SET NULL);
+CREATE INDEX patients_by_name ON patients(name);
+CREATE TABLE selected_patients (
+    duz INTEGER PRIMARY KEY REFERENCES users(duz) ON DELETE CASCADE,
+    patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE);
+CREATE TABLE clinic_patients (
+    patient_id INTEGER PRIMARY KEY REFERENCES patients(id) ON DELETE CASCADE,
+    clinic_id INTEGER REFERENCES clinics(id) ON DELETE SET NULL,
+    entered_at TEXT NOT NULL);
+CREATE TABLE appointments (
+    id INTEGER PRIMARY KEY,
+    patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+    clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+    at TEXT NOT NULL);
+CREATE INDEX appointments_by_patient ON appointments(patient_id, clinic_id, at);
+CREATE TABLE chart_locks (
+    patient_id INTEGER PRIMARY KEY REFERENCES patients(id) ON DELETE CASCADE,
+    duz INTEGER NOT NULL REFERENCES users(duz) ON DELETE CASCADE,
+    session_key TEXT NOT NULL,
+    peer TEXT NOT NULL DEFAULT '',
+    locked_at TEXT NOT NULL);
+)sql",
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

@@ -17,7 +17,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 struct UserRecord
 {

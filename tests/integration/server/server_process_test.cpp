@@ -402,6 +402,20 @@ TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
         1);
     EXPECT_TRUE(runTool({QStringLiteral("--help")}).out.contains("serve --database FILE"));
     EXPECT_TRUE(runTool({QStringLiteral("--version")}).out.startsWith("tessel-server "));
+    // A bad demo file names its line and leaves no half-filled database behind.
+    const QString badDemo = dir.filePath(QStringLiteral("bad.tsv"));
+    QFile bad(badDemo);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("division\t500\tX\nuser\tA,B\tSAME1\tV1!\t-\t-\t-\t-\t500\t-\t-\n"
+              "user\tC,D\tsame1\tV2!\t-\t-\t-\t-\t500\t-\t-\n");
+    bad.close();
+    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+    const ToolRun demo = runTool({QStringLiteral("init"), QStringLiteral("--database"), fresh,
+                                  QStringLiteral("--demo-data"), badDemo});
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_TRUE(demo.err.contains("bad.tsv:3: the access code of C,D is used by another user"))
+        << demo.err.toStdString();
+    EXPECT_FALSE(QFile::exists(fresh));
     // --force replaces the file.
     EXPECT_EQ(runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
                        QStringLiteral("--force")})
