@@ -71,6 +71,11 @@ TQXComboBox::TQXComboBox(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { runCompletion(false); });
+    // A floating list that gains or loses rows keeps the height of its rows.
+    connect(&m_list->items(), &cvn::CaretItemModel::itemsChanged, this, [this] {
+        if (m_dropped)
+            placeDropDown();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive)

@@ -30,7 +30,7 @@ namespace {
 
 struct Run
 {
-    int x;
+    int x = 0;
     QStringView text;
 };
 
