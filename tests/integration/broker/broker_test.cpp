@@ -1,5 +1,6 @@
 // The broker component against the scripted loopback server with the demo user's sign-on.
 #include "broker/broker.h"
+#include "broker/busycursor.h"
 #include "broker/plainerror.h"
 #include "broker/registry.h"
 #include "broker/sshtunnel.h"
@@ -329,6 +330,50 @@ TEST_F(BrokerTest, KeepAliveLeavesTheCallStateAlone)
     broker->pulse();
     EXPECT_TRUE(reported.contains(QStringLiteral("gone")));
     EXPECT_EQ(broker->Param[0].Value, QStringLiteral("kept"));
+}
+
+TEST_F(BrokerTest, HourglassWhileWaitingButNotForTheKeepAlive)
+{
+    int shown = 0;
+    int restored = 0;
+    int reset = 0;
+    cvn::setBusyCursorHooks({[&] {
+                                 ++shown;
+                                 return true;
+                             },
+                             [&] { ++restored; }, [&] { ++reset; }});
+    broker->setConnected(true);
+    shown = restored = 0;
+    server.answer(QStringLiteral("X"), {QStringLiteral("1")});
+    call(QStringLiteral("X"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(restored, 1);
+    broker->pulse();
+    EXPECT_EQ(shown, 1);
+    server.answer(QStringLiteral("BAD"), Reply::error(QStringLiteral("boom")));
+    EXPECT_THROW(call(QStringLiteral("BAD")), EBrokerError);
+    EXPECT_EQ(reset, 1);
+    cvn::setBusyCursorHooks({});
+}
+
+TEST_F(BrokerTest, TunnelThatCannotStartFailsTheConnection)
+{
+    cvn::SshTunnel::setProgram(QStringLiteral("/nonexistent/ssh"));
+    broker->UseSecureConnection = secureAttachmate;
+    broker->SSHpw = QStringLiteral("secret");
+    ScriptedMessageBoxes boxes;
+    boxes.expect(QStringLiteral("a password is never put on a command line"));
+    try {
+        broker->setConnected(true);
+        ADD_FAILURE() << "connected";
+    } catch (const EBrokerError &e) {
+        EXPECT_EQ(e.Code, 20102);
+        EXPECT_EQ(e.Action, QStringLiteral("ssh"));
+    }
+    EXPECT_TRUE(broker->SSHpw.isEmpty());
+    EXPECT_FALSE(broker->Connected());
+    EXPECT_EQ(server.connectionCount(), 0);
+    cvn::SshTunnel::setProgram(QString());
 }
 
 TEST(TunnelTest, CommandLineOptions)
