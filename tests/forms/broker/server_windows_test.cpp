@@ -80,7 +80,7 @@ protected:
 
 TEST_F(ServerWindows, NoneOrOneKnownServerIsTakenWithoutAsking)
 {
-    ModalSteps noWindow;
+    NoModalExpected noWindow;
     QString server = u"x"_qs, port = u"x"_qs, ssh = u"x"_qs;
     EXPECT_EQ(GetServerInfo(server, port, ssh), 1);
     EXPECT_EQ(server, u"localhost");
@@ -104,8 +104,7 @@ TEST_F(ServerWindows, TwoServersAreOfferedInConnectTo)
     WriteRegData(RegRoot::CurrentUser, kServersKey, u"10.0.0.5,9200"_qs, QString());
 
     for (bool choose : {true, false}) {
-        ModalSteps steps;
-        steps.then(u"TrpcConfig"_qs, [choose](QWidget *d) {
+        auto driver = whenModalNamed("TrpcConfig", [choose](QWidget *d) {
             EXPECT_EQ(d->windowTitle(), u"Connect To");
             auto *combo = child<QComboBox>(d, "cboServer");
             EXPECT_EQ(combo->count(), 2) << "the same server under both roots is listed once";
@@ -121,7 +120,7 @@ TEST_F(ServerWindows, TwoServersAreOfferedInConnectTo)
         });
         QString server = u"unset"_qs, port = u"unset"_qs, ssh = u"unset"_qs;
         const int result = GetServerInfo(server, port, ssh);
-        EXPECT_TRUE(steps.done());
+        EXPECT_TRUE(driver->ran());
         if (choose) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(server, u"10.0.0.6");
@@ -138,8 +137,7 @@ TEST_F(ServerWindows, AddServerStoresSelectsAndShowsTheEntry)
 {
     TrpcConfig w({u"a.tessel,9200="_qs, u"b.tessel,9200="_qs});
     show(w);
-    ModalSteps steps;
-    steps.then(u"TfrmAddServer"_qs, [](QWidget *d) {
+    auto add = whenModalNamed("TfrmAddServer", [](QWidget *d) {
         auto *ok = child<QPushButton>(d, "btnOK");
         EXPECT_FALSE(ok->isEnabled());
         QTest::keyClicks(child<QLineEdit>(d, "edtAddress"), u"10.1.2.3"_qs);
@@ -149,8 +147,8 @@ TEST_F(ServerWindows, AddServerStoresSelectsAndShowsTheEntry)
         EXPECT_TRUE(ok->isEnabled());
         click(d, "btnOK");
     });
-    steps.then(u"TfrmAddServer"_qs, [](QWidget *d) { click(d, "btnCancel"); });
     click(&w, "btnNew");
+    EXPECT_TRUE(add->ran());
     EXPECT_EQ(userValue(kServersKey, u"10.1.2.3,9300"_qs), u"jdoetessel");
     auto *combo = child<QComboBox>(&w, "cboServer");
     EXPECT_EQ(combo->count(), 3);
@@ -159,8 +157,9 @@ TEST_F(ServerWindows, AddServerStoresSelectsAndShowsTheEntry)
     EXPECT_EQ(child<QLabel>(&w, "pnlSSHUsername")->text(), u"jdoetessel");
     EXPECT_EQ(child<QLabel>(&w, "pnlAddress")->text(), u"10.1.2.3");
 
+    auto cancel = whenModalNamed("TfrmAddServer", [](QWidget *d) { click(d, "btnCancel"); });
     click(&w, "btnNew"); // cancelled: nothing added
-    EXPECT_TRUE(waitUntil([&] { return steps.done(); }));
+    EXPECT_TRUE(cancel->ran());
     EXPECT_EQ(combo->count(), 3);
 
     click(&w, "btnOk");
@@ -306,13 +305,12 @@ TEST_F(SignonProperties, CancelChangesNothingAndThePropertiesItemOpensIt)
     store("SignonPos", "1^10^20");
     TfrmSignon target(session, setup);
     show(target);
-    ModalSteps steps;
-    steps.then(u"TfrmSignonConfig"_qs, [](QWidget *d) {
+    auto driver = whenModalNamed("TfrmSignonConfig", [](QWidget *d) {
         click(d, "rgrWindowPosition0");
         click(d, "CancelBtn");
     });
     QTest::keyClick(&target, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(waitUntil([&] { return steps.done(); }));
+    EXPECT_TRUE(driver->waitUntilRan());
     EXPECT_EQ(userValues(kSignonKey), QStringList({u"SignonPos=1^10^20"_qs}));
 }
 

@@ -1,20 +1,20 @@
 // Test doubles for the sign-on windows: a session that answers procedures from a table and
-// records what was sent, and a driver for the modal windows the code under test opens.
+// records what was sent, and checks on the modal windows the code under test opens.
 #pragma once
 
 #include "broker/signonui.h"
+#include "modal_driver.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 class FakeSession : public SignonSession
 {
@@ -64,82 +64,40 @@ private:
     TTesselLogin m_login;
 };
 
-// Acts on the modal windows that come up, in order: each step waits until the active
-// modal window has the step's object name, then runs its action on it (from the event
-// loop, so an action may itself open another modal window). A window that does not come
-// up fails the test, and whatever modal window is up then is closed so nothing hangs; so
-// does a modal window that comes up when no step is left.
-class ModalSteps
+// The next modal window to come up must be the named one; action runs on it (through the
+// shared modal driver, which also fails the test when no window comes up or the action
+// leaves it open).
+[[nodiscard]] inline std::unique_ptr<cvn::test::ModalDriver>
+whenModalNamed(const char *objectName, std::function<void(QWidget *)> action)
+{
+    return cvn::test::whenModal([name = QString::fromLatin1(objectName), action](QWidget *w) {
+        if (w->objectName() != name) {
+            ADD_FAILURE() << "modal window " << qPrintable(w->objectName()) << " came up, not "
+                          << qPrintable(name);
+            w->close();
+            return;
+        }
+        action(w);
+    });
+}
+
+// For code that must not open a modal window: one that comes up fails the test and is
+// closed, so the test does not hang on it.
+class NoModalExpected
 {
 public:
-    ModalSteps()
+    NoModalExpected()
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start();
-        m_clock.start();
-    }
-    ~ModalSteps()
-    {
-        for (const Step &s : m_steps)
-            ADD_FAILURE() << "modal window never came up: " << qPrintable(s.name);
-    }
-    ModalSteps(const ModalSteps &) = delete;
-    ModalSteps &operator=(const ModalSteps &) = delete;
-
-    ModalSteps &then(const QString &objectName, std::function<void(QWidget *)> action)
-    {
-        m_steps.append({objectName, std::move(action)});
-        return *this;
-    }
-    bool done() const { return m_steps.isEmpty() && m_running == 0; }
-
-private:
-    struct Step
-    {
-        QString name;
-        std::function<void(QWidget *)> action;
-    };
-
-    void tick()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (m_steps.isEmpty()) {
-            // Nothing more is expected: a window that comes up now would block the test.
-            if (modal && modal->isVisible() && !modal->property(kHandled).toBool()) {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
                 ADD_FAILURE() << "unexpected modal window " << qPrintable(modal->objectName());
-                modal->setProperty(kHandled, true);
                 modal->close();
             }
-            return;
-        }
-        if (modal && modal->isVisible() && modal->objectName() == m_steps.first().name
-            && !modal->property(kHandled).toBool()) {
-            Step step = m_steps.takeFirst();
-            modal->setProperty(kHandled, true);
-            m_clock.restart();
-            ++m_running;
-            QTimer::singleShot(0, modal, [this, modal, step] {
-                step.action(modal);
-                --m_running;
-            });
-            return;
-        }
-        // Only a wrong window that stays up blocks; time without one does not count.
-        if (!modal || !modal->isVisible())
-            m_clock.restart();
-        if (m_clock.elapsed() > 5000) {
-            ADD_FAILURE() << "waited for modal window " << qPrintable(m_steps.first().name)
-                          << "; up is " << (modal ? qPrintable(modal->objectName()) : "nothing");
-            m_steps.clear();
-            if (modal)
-                modal->close();
-        }
+        });
+        m_timer.start();
     }
 
+private:
     QTimer m_timer;
-    QElapsedTimer m_clock;
-    QList<Step> m_steps;
-    static constexpr const char *kHandled = "modalStepsHandled";
-    int m_running = 0;
 };

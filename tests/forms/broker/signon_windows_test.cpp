@@ -227,8 +227,7 @@ TEST_F(SignonWindows, VerifyCodeChangeWhenRequiredOrAsked)
             boxes.expect(u"You must change your VERIFY CODE at this time."_qs);
         boxes.expect(c.then == Then::Change ? u"Your VERIFY CODE has been changed"_qs
                                             : u"You chose to cancel the change."_qs);
-        ModalSteps steps;
-        steps.then(u"TfrmVCEdit"_qs, [&](QWidget *d) {
+        auto driver = whenModalNamed("TfrmVCEdit", [&](QWidget *d) {
             auto *old = child<QLineEdit>(d, "edtOldVC");
             EXPECT_EQ(old->text(), u"SECRET.99") << "the typed code is the old code";
             EXPECT_FALSE(old->isEnabled());
@@ -245,7 +244,7 @@ TEST_F(SignonWindows, VerifyCodeChangeWhenRequiredOrAsked)
         if (c.ticked)
             QTest::mouseClick(child<QCheckBox>(&w, "cbxChangeVerifyCode"), Qt::LeftButton);
         click(&w, "btnOk");
-        EXPECT_TRUE(steps.done());
+        EXPECT_TRUE(driver->ran());
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(w.signedOn(), c.signedOn) << c.mustChange << c.ticked;
         if (c.then == Then::Change) {
@@ -359,15 +358,14 @@ TEST_F(SignonWindows, AboutShowsTheBrokerVersion)
 {
     TfrmSignon w(session, setup);
     show(w);
-    ModalSteps steps;
     QString shown;
-    steps.then(u"TfrmBrokerAbout"_qs, [&](QWidget *d) {
+    auto driver = whenModalNamed("TfrmBrokerAbout", [&](QWidget *d) {
         EXPECT_EQ(d->windowTitle(), u"About ZEDOvorod");
         shown = child<QLabel>(d, "lblVersion")->text();
         click(d, "btnOk");
     });
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(waitUntil([&] { return steps.done(); }));
+    EXPECT_TRUE(driver->waitUntilRan());
     EXPECT_EQ(shown, u"ZEDOvorod Version is 1.1.60");
     EXPECT_EQ(w.contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(w.actions().size(), 2);
@@ -570,27 +568,32 @@ TEST_F(SignonWindows, InstalledUiRunsTheWindows)
     cvn::WidgetSignonUi *ui = cvn::installWidgetSignonUi();
     EXPECT_EQ(cvn::signonUi(), ui);
 
-    ModalSteps steps;
-    steps.then(u"TSelDivForm"_qs, [](QWidget *d) {
-        auto *list = child<QListWidget>(d, "DivListBox");
-        list->setCurrentRow(1);
-        click(d, "btnOK");
-    });
-    steps.then(u"TSelDivForm"_qs, [](QWidget *d) { click(d, "btnCancel"); });
-    EXPECT_EQ(ui->selectDivision(kDivisions), std::optional<QString>(u"612"_qs));
-    EXPECT_EQ(ui->selectDivision(kDivisions), std::nullopt);
-
+    {
+        auto driver = whenModalNamed("TSelDivForm", [](QWidget *d) {
+            child<QListWidget>(d, "DivListBox")->setCurrentRow(1);
+            click(d, "btnOK");
+        });
+        EXPECT_EQ(ui->selectDivision(kDivisions), std::optional<QString>(u"612"_qs));
+    }
+    {
+        auto driver = whenModalNamed("TSelDivForm", [](QWidget *d) { click(d, "btnCancel"); });
+        EXPECT_EQ(ui->selectDivision(kDivisions), std::nullopt);
+    }
     session.reply(u"PBS AV CODE"_qs, avReply("42", "0", "0", ""));
-    steps.then(u"TfrmSignon"_qs, [](QWidget *d) {
-        type(d, "accessCode", u"doe1234;secret.99"_qs);
-        click(d, "btnOk");
-    });
-    EXPECT_TRUE(ui->runSignonWindow(session, setup));
-    EXPECT_EQ(session.login().DUZ, u"42");
-
-    steps.then(u"TfrmSignonMsg"_qs, [](QWidget *d) { click(d, "BitBtn1"); });
-    ui->showSystemUseNotification(session);
-    EXPECT_TRUE(steps.done());
+    {
+        auto driver = whenModalNamed("TfrmSignon", [](QWidget *d) {
+            type(d, "accessCode", u"doe1234;secret.99"_qs);
+            // Enter in the access field presses the default button, OK
+            QTest::keyClick(child<QLineEdit>(d, "accessCode"), Qt::Key_Return);
+        });
+        EXPECT_TRUE(ui->runSignonWindow(session, setup));
+        EXPECT_EQ(session.login().DUZ, u"42");
+    }
+    {
+        auto driver = whenModalNamed("TfrmSignonMsg", [](QWidget *d) { click(d, "BitBtn1"); });
+        ui->showSystemUseNotification(session);
+        EXPECT_TRUE(driver->ran());
+    }
     cvn::setSignonUi(nullptr);
 }
 
