@@ -165,6 +165,12 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
     pnlPort = panel(QStringLiteral("pnlPort"));
     pnlSSHUsername = panel(QStringLiteral("pnlSSHUsername"));
     pnlAddress = panel(QStringLiteral("pnlAddress"));
+    cboServer->setAccessibleName(QStringLiteral("Server"));
+    pnlPort->setAccessibleName(QStringLiteral("Port"));
+    pnlSSHUsername->setAccessibleName(QStringLiteral("SSH User"));
+    pnlAddress->setAccessibleName(QStringLiteral("Address"));
+    for (QLabel *value : {pnlPort, pnlSSHUsername, pnlAddress})
+        value->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
     btnOk = new QPushButton(QStringLiteral("&OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));

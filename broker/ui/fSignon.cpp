@@ -106,6 +106,10 @@ TfrmSignon::TfrmSignon(SignonSession &session, const SignonWindowSetup &setup, Q
         statusLayout->addWidget(value);
         statusLayout->addSpacing(16);
     };
+    lblServer->setAccessibleName(QStringLiteral("Server"));
+    lblVolume->setAccessibleName(QStringLiteral("Volume"));
+    lblUCI->setAccessibleName(QStringLiteral("UCI"));
+    lblPort->setAccessibleName(QStringLiteral("Port"));
     addStatus(QStringLiteral("Server:"), lblServer);
     addStatus(QStringLiteral("Volume:"), lblVolume);
     addStatus(QStringLiteral("UCI:"), lblUCI);
@@ -258,6 +262,7 @@ TfrmSignonMsg::TfrmSignonMsg(SignonSession &session, QWidget *parent)
     lblConnection->setText(cvn::ConnectionText(session.ssoiLogonName(), session.ipsecSecurity(),
                                                session.ipProtocol(), session.login().DomainName));
     lblConnection->setVisible(!lblConnection->text().isEmpty());
+    mmoMsg->setAccessibleName(QStringLiteral("System use notification"));
 
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
