@@ -152,7 +152,10 @@ TEST_F(BrokerTest, CallsFillResultsAndClearParameters)
     QStringList lines {QStringLiteral("old")};
     broker->lstCall(lines);
     EXPECT_EQ(lines, (QStringList {QStringLiteral("123^DOE,JOHN"), QStringLiteral("2")}));
+    QString seen;
+    broker->OnRPCCall = [&](TZEDOvorod &b) { seen = b.OnCallResultStr; };
     EXPECT_EQ(broker->strCall(), QStringLiteral("123^DOE,JOHN\r\n2"));
+    EXPECT_EQ(seen, QStringLiteral("123^DOE,JOHN\r\n2"));
     broker->setClearParameters(true);
     EXPECT_EQ(broker->Param.Count(), 0);
 }
