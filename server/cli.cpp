@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -260,6 +262,14 @@ int cmdInit(const QStringList &args)
     return kOk;
 }
 
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+
 bool parseListen(const QString &text, QHostAddress &address)
 {
     if (text == u"any")
@@ -330,12 +340,30 @@ int cmdServe(const QStringList &args)
     if (!listener.listen(address, static_cast<quint16>(port), error))
         return fail(u"cannot listen on " + address.toString() + u" port " + QString::number(port)
                     + u": " + error);
+    // SIGTERM and SIGINT end the event loop through a pipe, so that running calls finish
+    // and the database is closed in order.
+    if (::pipe(g_stopPipe) != 0)
+        return fail(QStringLiteral("cannot create the stop pipe"));
+    QSocketNotifier stopNotifier(g_stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &listener, [] {
+        logLine(QStringLiteral("stopping on a signal"));
+        QCoreApplication::quit();
+    });
+    struct sigaction action
+    { };
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
     out(u"tessel-server listening on " + listener.address().toString() + u" port "
         + QString::number(listener.port()));
     logLine(u"serving " + path + u", broker time-out "
             + QString::number(config.brokerTimeoutSeconds) + u" s, " + QString::number(workers)
             + u" workers");
-    return QCoreApplication::exec();
+    const int exitStatus = QCoreApplication::exec();
+    logLine(QStringLiteral("stopped"));
+    return exitStatus;
 }
 
 bool findUser(Store &store, const QString &spec, UserRecord &user, int &status)

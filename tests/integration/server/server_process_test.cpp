@@ -147,6 +147,10 @@ TEST_F(ServerProcess, SignsOnOverTheWireAsTheClientDoes)
     c.send(disconnectBytes());
     EXPECT_TRUE(c.read().complete);
     EXPECT_TRUE(c.closedByServer());
+    // A terminate signal stops the server in order.
+    EXPECT_TRUE(stop().contains("stopped"));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
 }
 
 TEST_F(ServerProcess, BadInputClosesOnlyThatConnection)
