@@ -412,26 +412,38 @@ struct ScriptedServer::State
     }
 };
 
-ScriptedServer::ScriptedServer()
+ScriptedServer::ScriptedServer(Family family)
     : m_state(std::make_shared<State>())
 {
     State &s = *m_state;
-    s.listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool v6 = family == Family::IPv6;
+    s.listener = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     if (s.listener < 0)
         throw std::runtime_error("scripted server: no socket");
     int one = 1;
     setsockopt(s.listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s.listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+    sockaddr_storage address {};
+    socklen_t length = 0;
+    if (v6) {
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&address);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_addr = in6addr_loopback;
+        length = sizeof *a6;
+    } else {
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&address);
+        a4->sin_family = AF_INET;
+        a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *a4;
+    }
+    if (::bind(s.listener, reinterpret_cast<sockaddr *>(&address), length) != 0
         || ::listen(s.listener, 16) != 0) {
         ::close(s.listener);
         throw std::runtime_error("scripted server: cannot listen");
     }
-    socklen_t length = sizeof address;
+    length = sizeof address;
     getsockname(s.listener, reinterpret_cast<sockaddr *>(&address), &length);
-    s.port = ntohs(address.sin_port);
+    s.port = v6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port)
+                : ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
     s.acceptor = std::thread([state = m_state.get()] { state->acceptLoop(); });
 }
 

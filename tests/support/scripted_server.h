@@ -70,7 +70,9 @@ public:
 
     using Handler = std::function<Reply(const Request &)>;
 
-    ScriptedServer();
+    enum class Family { IPv4, IPv6 };
+    // Listens on the loopback address of the family (127.0.0.1 or ::1), on a free port.
+    explicit ScriptedServer(Family family = Family::IPv4);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer &) = delete;
     ScriptedServer &operator=(const ScriptedServer &) = delete;

@@ -277,6 +277,32 @@ TEST(TransportConnectTest, ConnectFailures)
     }
 }
 
+TEST(TransportConnectTest, IPv6Server)
+{
+    std::unique_ptr<ScriptedServer> server;
+    try {
+        server = std::make_unique<ScriptedServer>(ScriptedServer::Family::IPv6);
+    } catch (const std::exception &) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    server->answer(QStringLiteral("X"), {QStringLiteral("six")});
+    TZRQWinsock transport;
+    const int s = transport.NetworkConnect(false, QStringLiteral("::1"), 30, server->port());
+    EXPECT_EQ(transport.IPprotocol, 6);
+    EXPECT_EQ(transport.RemoteAddress, QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0001"));
+    EXPECT_EQ(transport.LocalAddress, transport.RemoteAddress);
+    // With an IPv6 local address the client name is the host's name.
+    EXPECT_FALSE(transport.ClientName.contains(u':'));
+    EXPECT_EQ(server->requests().value(0).params.value(0).value, transport.LocalAddress);
+    TParams none;
+    QString security;
+    QString application;
+    EXPECT_EQ(transport.tCall(s, QStringLiteral("X"), 30, none, QStringLiteral("0"), security,
+                              application),
+              QStringLiteral("six"));
+    transport.NetworkDisconnect(s);
+}
+
 TEST(TransportConnectTest, ListenerThatDoesNotAccept)
 {
     ScriptedServer server;
