@@ -7,7 +7,6 @@
 #include "broker/broker.h"
 #include "broker/plainerror.h"
 #include "broker/rpccall.h"
-#include "broker/signonui.h"
 #include "broker/wire.h"
 #include "common/pieces.h"
 
@@ -287,32 +286,16 @@ bool readCodes(QString &codes)
     return ok;
 }
 
-// Sign-on without windows: a user with several divisions gets the one asked for, else
-// the default one.
-class ConsoleSignonUi : public SignonUi
+// The number of the division marked as the default in division lines (name, number and
+// default mark in pieces 2 to 4), empty when none is marked.
+QString defaultDivision(const QStringList &lines)
 {
-public:
-    explicit ConsoleSignonUi(QString division)
-        : m_division(std::move(division))
-    { }
-
-    bool runSignonWindow(SignonSession &, const SignonWindowSetup &) override { return false; }
-    void showSystemUseNotification(SignonSession &) override { }
-    std::optional<QString> selectDivision(const QStringList &lines) override
-    {
-        if (!m_division.isEmpty())
-            return m_division;
-        for (const QString &line : lines) {
-            if (Piece(line, 4) == QLatin1String("1"))
-                return Piece(line, 3);
-        }
-        return std::nullopt;
+    for (const QString &line : lines) {
+        if (Piece(line, 4) == QLatin1String("1"))
+            return Piece(line, 3);
     }
-    bool changeVerifyCode(SignonSession &, const QString &) override { return false; }
-
-private:
-    QString m_division;
-};
+    return {};
+}
 
 int run(const Options &o)
 {
@@ -352,13 +335,14 @@ int run(const Options &o)
         return kExitFailed;
     }
 
-    ConsoleSignonUi ui(o.division);
-    SignonUi *previousUi = cvn::setSignonUi(&ui);
     TZEDOvorod broker;
     broker.setServer(server);
     broker.setListenerPort(portNumber);
     if (o.timeout > 0)
         broker.setRPCTimeLimit(o.timeout);
+    // No windows here: a user with several divisions gets the one asked for. Without one,
+    // the sign-on stops at the division list, and the default division of that list is
+    // asked for on a second sign-on.
     broker.LogIn.Division = o.division;
     broker.LogIn.PromptDivision = false;
     broker.AccessVerifyCodes = codes;
@@ -367,6 +351,20 @@ int run(const Options &o)
     try {
         try {
             broker.setConnected(true);
+        } catch (const EBrokerError &e) {
+            const QString fallback = defaultDivision(broker.LogIn.DivList);
+            if (e.Code != 20004 || !o.division.isEmpty() || fallback.isEmpty()
+                || broker.LogIn.ErrorText != QLatin1String("No Division Selected")) {
+                wipe(broker.AccessVerifyCodes);
+                throw;
+            }
+            broker.LogIn.Division = fallback;
+            try {
+                broker.setConnected(true);
+            } catch (...) {
+                wipe(broker.AccessVerifyCodes);
+                throw;
+            }
         } catch (...) {
             wipe(broker.AccessVerifyCodes);
             throw;
@@ -400,7 +398,6 @@ int run(const Options &o)
     } catch (const EBrokerError &) {
         // The connection is ending anyway.
     }
-    cvn::setSignonUi(previousUi);
     return status;
 }
 
