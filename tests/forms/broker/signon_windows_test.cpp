@@ -542,7 +542,6 @@ TEST_F(SignonWindows, VerifyCodeServerAnswers)
 
 TEST_F(SignonWindows, VerifyCodeHelpAndCancel)
 {
-    session.reply(u"PBS AV HELP"_qs, {u"Use 8 to 20 characters."_qs});
     for (const char *supplied : {"", "OLDCODE99"}) {
         FakeSession s;
         s.reply(u"PBS AV HELP"_qs, {u"Use 8 to 20 characters."_qs});
