@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 // closed only when no other broker object still uses it.
 struct ConnectionRegistry
 {
+    std::recursive_mutex mutex;
     std::multimap<int, TZEDOvorod *> bySocket;
     std::multimap<QString, TZEDOvorod *> byServer;
 };
@@ -37,11 +39,11 @@ QString serverKey(const TZEDOvorod &b)
     return b.Server() + u'/' + QString::number(b.ListenerPort());
 }
 
-template<typename Map, typename Key>
-void eraseOne(Map &map, const Key &key, TZEDOvorod *broker)
+// By the object, not the key: the server or port may have changed since it was added.
+template<typename Map>
+void eraseOne(Map &map, TZEDOvorod *broker)
 {
-    auto [from, to] = map.equal_range(key);
-    for (auto it = from; it != to; ++it) {
+    for (auto it = map.begin(); it != map.end(); ++it) {
         if (it->second == broker) {
             map.erase(it);
             return;
@@ -49,8 +51,23 @@ void eraseOne(Map &map, const Key &key, TZEDOvorod *broker)
     }
 }
 
+void addConnection(TZEDOvorod *broker, int socket)
+{
+    std::lock_guard lock(registry().mutex);
+    registry().bySocket.emplace(socket, broker);
+    registry().byServer.emplace(serverKey(*broker), broker);
+}
+
+void removeConnection(TZEDOvorod *broker)
+{
+    std::lock_guard lock(registry().mutex);
+    eraseOne(registry().bySocket, broker);
+    eraseOne(registry().byServer, broker);
+}
+
 bool socketUsedByOther(int socket, const TZEDOvorod *broker)
 {
+    std::lock_guard lock(registry().mutex);
     auto [from, to] = registry().bySocket.equal_range(socket);
     for (auto it = from; it != to; ++it) {
         if (it->second != broker)
@@ -216,8 +233,7 @@ void TZEDOvorod::connectNow()
     try {
         if (m_socket != kNoSocket && !m_ownsSocket) {
             // A second broker object on a shared socket.
-            registry().bySocket.emplace(m_socket, this);
-            registry().byServer.emplace(serverKey(*this), this);
+            addConnection(this, m_socket);
             m_registered = true;
             m_pulse.start();
         } else {
@@ -263,8 +279,7 @@ void TZEDOvorod::connectNow()
                 throw cvn::makeBrokerError(QStringLiteral("connection lost"), 0);
             m_ownsSocket = true;
             SignOn(*this);
-            registry().bySocket.emplace(m_socket, this);
-            registry().byServer.emplace(serverKey(*this), this);
+            addConnection(this, m_socket);
             m_registered = true;
             SSOiToken.clear();
             m_pulse.start();
@@ -277,8 +292,7 @@ void TZEDOvorod::connectNow()
     } catch (const EBrokerError &e) {
         m_pulse.stop();
         if (m_registered) {
-            eraseOne(registry().bySocket, m_socket, this);
-            eraseOne(registry().byServer, serverKey(*this), this);
+            removeConnection(this);
             m_registered = false;
         }
         // A socket this object opened is closed whatever went wrong, not only on a failed
@@ -314,8 +328,7 @@ void TZEDOvorod::disconnectNow()
     m_connected = false;
     m_pulse.stop();
     if (m_registered) {
-        eraseOne(registry().bySocket, m_socket, this);
-        eraseOne(registry().byServer, serverKey(*this), this);
+        removeConnection(this);
         m_registered = false;
     }
     if (!socketUsedByOther(m_socket, this)) {

@@ -24,7 +24,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// The request in progress, process-wide: one outstanding request at a time.
+// The request in progress: one outstanding request at a time. The program has one thread;
+// kept per thread so that tests and load tools may run clients side by side.
 struct TimeoutBook
 {
     milliseconds limit {0};
@@ -32,7 +33,7 @@ struct TimeoutBook
     bool outstanding = false;
 };
 
-TimeoutBook g_book;
+thread_local TimeoutBook g_book;
 
 // The Winsock number of the socket call that failed last (0: it reported no error).
 thread_local int t_lastError = 0;
