@@ -220,8 +220,7 @@ void ClinicStore::enrol(const Actor &who, qint64 patientId, qint64 clinicId, con
     else
         st.bindNull(2);
     st.bind(3, isoUtc(at)).run();
-    m_store.audit(who, QStringLiteral("patient entered in the clinic"),
-                  QString::number(patientId));
+    m_store.audit(who, QStringLiteral("patient entered in the clinic"), QString::number(patientId));
     tx.commit();
 }
 
@@ -294,8 +293,8 @@ bool ClinicStore::setParameter(const Actor &who, qint64 clinicId, const QString 
         row.bind(1, clinicId).run();
     }
     // The column name comes from the fixed field table above, never from the caller.
-    const QByteArray sql = "UPDATE clinic_params SET " + QByteArray(field->column)
-        + " = ?2 WHERE clinic_id = ?1";
+    const QByteArray sql =
+        "UPDATE clinic_params SET " + QByteArray(field->column) + " = ?2 WHERE clinic_id = ?1";
     Statement st(m_db, sql.constData());
     st.bind(1, clinicId).bind(2, value).run();
     m_store.audit(who, QStringLiteral("clinic parameter set"),
@@ -328,7 +327,7 @@ std::optional<QStringList> ClinicStore::parameterLines(qint64 clinicId)
     const std::optional<ClinicRecord> c = clinic(clinicId);
     if (!c || !hasParameterRecord(clinicId))
         return std::nullopt;
-    static const QByteArray sql = [] {
+    static const QByteArray sql = []() -> QByteArray {
         QByteArray columns;
         for (const ParameterField &f : kParameterFields)
             columns += (columns.isEmpty() ? "" : ", ") + QByteArray(f.column);
@@ -399,10 +398,7 @@ std::optional<QDateTime> ClinicStore::firstAppointmentOn(qint64 patientId, qint6
     Statement st(m_db,
                  "SELECT at FROM appointments WHERE patient_id = ?1 AND clinic_id = ?2 "
                  "AND at >= ?3 AND at < ?4 ORDER BY at LIMIT 1");
-    st.bind(1, patientId)
-        .bind(2, clinicId)
-        .bind(3, isoDate(day))
-        .bind(4, isoDate(day.addDays(1)));
+    st.bind(1, patientId).bind(2, clinicId).bind(3, isoDate(day)).bind(4, isoDate(day.addDays(1)));
     if (!st.next())
         return std::nullopt;
     return QDateTime::fromString(st.text(0), kClinicTimeFormat);
@@ -464,7 +460,7 @@ const char *const kLockSelect =
 
 ChartLock readLock(Statement &st)
 {
-    return {st.integer(0), st.text(1), st.text(2),          st.integer(3),
+    return {st.integer(0), st.text(1), st.text(2), st.integer(3),
             st.text(4),    st.text(5), st.text(6), fromIsoUtc(st.text(7))};
 }
 

@@ -94,8 +94,7 @@ public:
     // The names of the values of a clinic's parameter record.
     static QStringList parameterNames();
     // False when name is not one of parameterNames().
-    bool setParameter(const Actor &who, qint64 clinicId, const QString &name,
-                      const QString &value);
+    bool setParameter(const Actor &who, qint64 clinicId, const QString &name, const QString &value);
     // Empty when the clinic has no record or the value is not set.
     QString parameter(qint64 clinicId, const QString &name);
     bool hasParameterRecord(qint64 clinicId);
@@ -113,8 +112,8 @@ public:
     std::optional<QDateTime> firstAppointmentOn(qint64 patientId, qint64 clinicId,
                                                 const QDate &day);
 
-    LockResult lockChart(const Actor &who, qint64 patientId, qint64 duz,
-                         const QString &sessionKey, const QString &peer, const QDateTime &now);
+    LockResult lockChart(const Actor &who, qint64 patientId, qint64 duz, const QString &sessionKey,
+                         const QString &peer, const QDateTime &now);
     // False when the chart was not locked; that is not an error.
     bool unlockChart(const Actor &who, qint64 patientId);
     std::optional<ChartLock> chartLock(qint64 patientId);

@@ -1,5 +1,6 @@
 #include "server/demodata.h"
 
+#include "server/clinicstore.h"
 #include "server/signon.h"
 
 #include <QDir>
@@ -136,6 +137,10 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
             return false;
         }
     }
+    // The clinic's patients and parameters come in a file of their own beside this one.
+    const QString clinicPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-clinic.tsv"));
+    if (QFileInfo::exists(clinicPath))
+        return loadClinicDemoData(store, clinicPath, error);
     return true;
 }
 

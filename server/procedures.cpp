@@ -1,5 +1,6 @@
 #include "server/procedures.h"
 
+#include "server/clinicstore.h"
 #include "server/database.h"
 
 #include <QtGlobal>
@@ -46,6 +47,8 @@ void registerAllProcedures(ProcedureRegistry &registry)
 {
     registerBrokerProcedures(registry);
     registerSignonProcedures(registry);
+    registerPatientProcedures(registry);
+    registerClinicProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)
