@@ -313,6 +313,10 @@ void TZEDOvorod::connectNow()
             throw;
     } catch (...) {
         m_pulse.stop();
+        if (m_registered) {
+            removeConnection(this);
+            m_registered = false;
+        }
         if (m_ownsSocket)
             m_transport->NetworkDisconnect(m_socket);
         m_socket = kNoSocket;
@@ -364,6 +368,12 @@ QByteArray TZEDOvorod::runCall(bool applyPolicy)
 {
     RPCBError.clear();
     setConnected(true);
+    if (!m_connected && !m_connecting) {
+        // The connection failed quietly (or its handler was told): RPCBError says why.
+        if (m_clearParameters)
+            Param.Clear();
+        return {};
+    }
     const bool restartPulse = m_pulse.isActive();
     m_pulse.stop();
     bool pulseAgain = restartPulse;

@@ -107,6 +107,14 @@ protected:
         return {};
     }
 
+    QString call(const QString &procedure)
+    {
+        broker->RemoteProcedure = procedure;
+        broker->Param[0].PType = TParamType::literal;
+        broker->Param[0].Value = QStringLiteral("1");
+        return broker->strCall();
+    }
+
     QTemporaryDir settings;
     ScriptedServer server;
     std::unique_ptr<TZEDOvorod> broker;
@@ -295,6 +303,18 @@ TEST_F(SignonTest, WithoutWindowsOnlyCodesGivenBeforehandSignOn)
               QStringLiteral("No sign-on window is available: the access and verify "
                              "codes must be given beforehand."));
     EXPECT_TRUE(server.requestsOf(QStringLiteral("PBS AV CODE")).isEmpty());
+}
+
+TEST_F(SignonTest, QuietPolicyKeepsTheReasonOfAFailedSignOn)
+{
+    broker->ShowErrorMsgs = semQuiet;
+    broker->AccessVerifyCodes = QStringLiteral("DEMO1;WRONG");
+    EXPECT_EQ(call(QStringLiteral("QXKT PATIENT")), QString());
+    EXPECT_FALSE(broker->Connected());
+    EXPECT_TRUE(broker->RPCBError.contains(QStringLiteral("Sign-on was not completed.")));
+    EXPECT_TRUE(broker->RPCBError.endsWith(QStringLiteral("\nInvalid Access/Verify Codes")));
+    EXPECT_EQ(broker->Param.Count(), 0);
+    EXPECT_TRUE(server.requestsOf(QStringLiteral("QXKT PATIENT")).isEmpty());
 }
 
 TEST_F(SignonTest, SecurityPhraseReplacesTheIdentity)
