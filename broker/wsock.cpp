@@ -77,6 +77,13 @@ public:
     }
     SocketGuard(const SocketGuard &) = delete;
     SocketGuard &operator=(const SocketGuard &) = delete;
+    int get() const { return m_socket; }
+    void reset(int s)
+    {
+        if (m_socket != kNoSocket)
+            ::close(m_socket);
+        m_socket = s;
+    }
     int release()
     {
         const int s = m_socket;
@@ -280,27 +287,33 @@ int TZRQWinsock::NetworkConnect(bool debugMode, const QString &server, int timeL
     const AddrInfoPtr addresses(found);
 
     // One IPv6 socket reaches IPv4 servers too, through IPv4-mapped addresses. A host whose
-    // kernel has no IPv6 gets an IPv4 socket instead.
+    // kernel has no IPv6 gets an IPv4 socket instead. A failed attempt leaves a socket that
+    // cannot be trusted for the next address, so each attempt gets a fresh one.
     bool v6 = true;
-    int s = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    if (s < 0 && errno == EAFNOSUPPORT) {
-        v6 = false;
-        s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    }
-    if (s < 0) {
-        noteErrno();
-        NetError(QStringLiteral("socket"), 0);
-    }
-    SocketGuard guard(s);
-    if (v6) {
-        int off = 0;
-        if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0) {
+    auto openSocket = [&]() {
+        int fd = v6 ? ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP) : -1;
+        if (v6 && fd < 0 && errno == EAFNOSUPPORT)
+            v6 = false;
+        if (!v6)
+            fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (fd < 0) {
             noteErrno();
-            NetError(QStringLiteral("setsocketopt (Local)"), 0);
+            NetError(QStringLiteral("socket"), 0);
         }
-    }
+        if (v6) {
+            int off = 0;
+            if (setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0) {
+                noteErrno();
+                ::close(fd);
+                NetError(QStringLiteral("setsocketopt (Local)"), 0);
+            }
+        }
+        return fd;
+    };
+    SocketGuard guard(openSocket());
 
     bool connected = false;
+    bool tried = false;
     t_lastError = 11001;
     const auto deadline = Clock::now() + kConnectLimit;
     for (const addrinfo *ai = addresses.get(); ai && !connected; ai = ai->ai_next) {
@@ -309,33 +322,44 @@ int TZRQWinsock::NetworkConnect(bool debugMode, const QString &server, int timeL
             t_lastError = 10060;
             break;
         }
+        sockaddr_storage to {};
+        socklen_t toLength = 0;
         if (ai->ai_family == AF_INET6 && v6) {
-            sockaddr_in6 to {};
-            std::memcpy(&to, ai->ai_addr, sizeof to);
-            to.sin6_port = htons(static_cast<uint16_t>(port));
-            connected = connectWithin(s, reinterpret_cast<const sockaddr *>(&to), sizeof to, left);
+            std::memcpy(&to, ai->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6 *>(&to)->sin6_port = htons(static_cast<uint16_t>(port));
+            toLength = sizeof(sockaddr_in6);
         } else if (ai->ai_family == AF_INET) {
             sockaddr_in v4 {};
             std::memcpy(&v4, ai->ai_addr, sizeof v4);
             if (v6) {
-                sockaddr_in6 to {};
-                to.sin6_family = AF_INET6;
-                to.sin6_port = htons(static_cast<uint16_t>(port));
-                auto *b = reinterpret_cast<unsigned char *>(&to.sin6_addr);
+                auto *mapped = reinterpret_cast<sockaddr_in6 *>(&to);
+                mapped->sin6_family = AF_INET6;
+                mapped->sin6_port = htons(static_cast<uint16_t>(port));
+                auto *b = reinterpret_cast<unsigned char *>(&mapped->sin6_addr);
                 b[10] = 0xFF;
                 b[11] = 0xFF;
                 std::memcpy(b + 12, &v4.sin_addr, 4);
-                connected =
-                    connectWithin(s, reinterpret_cast<const sockaddr *>(&to), sizeof to, left);
+                toLength = sizeof(sockaddr_in6);
             } else {
                 v4.sin_port = htons(static_cast<uint16_t>(port));
-                connected =
-                    connectWithin(s, reinterpret_cast<const sockaddr *>(&v4), sizeof v4, left);
+                std::memcpy(&to, &v4, sizeof v4);
+                toLength = sizeof v4;
             }
+        } else {
+            continue;
         }
+        if (tried) {
+            const int lastError = t_lastError;
+            guard.reset(openSocket());
+            t_lastError = lastError;
+        }
+        tried = true;
+        connected =
+            connectWithin(guard.get(), reinterpret_cast<const sockaddr *>(&to), toLength, left);
     }
     if (!connected)
         NetError(QStringLiteral("WSAConnectByName"), 0);
+    const int s = guard.get();
     int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 

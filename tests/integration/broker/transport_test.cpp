@@ -303,6 +303,17 @@ TEST(TransportConnectTest, IPv6Server)
     transport.NetworkDisconnect(s);
 }
 
+TEST(TransportConnectTest, NameWithSeveralAddressesReachesTheOneListening)
+{
+    // "localhost" is usually ::1 first, then 127.0.0.1; the server listens on IPv4 only.
+    ScriptedServer server;
+    TZRQWinsock transport;
+    const int s = transport.NetworkConnect(false, QStringLiteral("localhost"), 30, server.port());
+    EXPECT_TRUE(transport.IsConnected);
+    EXPECT_EQ(transport.RemoteAddress, QStringLiteral("127.0.0.1"));
+    transport.NetworkDisconnect(s);
+}
+
 TEST(TransportConnectTest, ListenerThatDoesNotAccept)
 {
     ScriptedServer server;
