@@ -345,6 +345,11 @@ void TZEDOvorod::disconnectNow()
     }
 }
 
+bool TZEDOvorod::tunnelRunning() const
+{
+    return m_tunnel && m_tunnel->running();
+}
+
 void TZEDOvorod::endTunnel()
 {
     if (m_tunnel)

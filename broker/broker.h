@@ -129,6 +129,9 @@ public:
     // Sends the keep-alive now (what the pulse timer does).
     void pulse();
 
+    // Whether the secure tunnel of this connection runs.
+    bool tunnelRunning() const;
+
     TZRQWinsock &transport() { return *m_transport; }
     // What the sign-on windows use of this connection.
     SignonSession &signonSession();

@@ -7,6 +7,8 @@
 #include "msgbox_responder.h"
 #include "scripted_server.h"
 
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -376,6 +378,68 @@ TEST_F(BrokerTest, TunnelThatCannotStartFailsTheConnection)
     EXPECT_TRUE(broker->SSHpw.isEmpty());
     EXPECT_FALSE(broker->Connected());
     EXPECT_EQ(server.connectionCount(), 0);
+    cvn::SshTunnel::setProgram(QString());
+}
+
+// Stands in for ssh: logs its arguments, then forwards the -L port like the real one.
+const char kFakeSsh[] = R"(#!/usr/bin/env python3
+import socket, sys, threading
+args = sys.argv[1:]
+with open(sys.argv[0] + '.log', 'w') as log:
+    log.write('\n'.join(args))
+local, host, port = args[args.index('-L') + 1].split(':')
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(('127.0.0.1', int(local)))
+listener.listen()
+def pump(a, b):
+    while True:
+        data = a.recv(65536)
+        if not data:
+            break
+        b.sendall(data)
+    b.close()
+while True:
+    client, _ = listener.accept()
+    upstream = socket.create_connection((host, int(port)))
+    threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+)";
+
+TEST_F(BrokerTest, SecureConnectionRunsThroughTheTunnelAndEndsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "no python3 for the stand-in ssh";
+    const QString fake = settings.filePath(QStringLiteral("ssh"));
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kFakeSsh);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    cvn::SshTunnel::setProgram(fake);
+
+    broker->UseSecureConnection = secureAttachmate;
+    broker->SSHUser = QStringLiteral("jdoe");
+    broker->SSHport = QStringLiteral("2222");
+    broker->setConnected(true);
+    EXPECT_TRUE(broker->Connected());
+    EXPECT_TRUE(broker->tunnelRunning());
+    server.answer(QStringLiteral("X"), {QStringLiteral("through")});
+    EXPECT_EQ(call(QStringLiteral("X")), QStringLiteral("through"));
+
+    QFile log(fake + QStringLiteral(".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(log.readAll()).split(u'\n');
+    const qsizetype l = args.indexOf(QStringLiteral("-L"));
+    ASSERT_GE(l, 0);
+    EXPECT_TRUE(
+        args.value(l + 1).endsWith(QStringLiteral(":127.0.0.1:") + QString::number(server.port())));
+    EXPECT_TRUE(args.contains(QStringLiteral("jdoe@127.0.0.1")));
+    EXPECT_EQ(args.mid(args.size() - 2),
+              (QStringList {QStringLiteral("-p"), QStringLiteral("2222")}));
+
+    broker->setConnected(false);
+    EXPECT_FALSE(broker->tunnelRunning());
     cvn::SshTunnel::setProgram(QString());
 }
 
