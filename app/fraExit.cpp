@@ -1,0 +1,7 @@
+#include "app/fraExit.h"
+
+TfraExit::TfraExit(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsExit"));
+}

@@ -1,0 +1,109 @@
+#include "app/fraHeader.h"
+
+#include "app/inrgoal.h"
+#include "controls/qn508statictext.h"
+#include "controls/qxcombobox.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+template<typename W>
+W *named(W *widget, const char *name, const QRect &geometry)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+TfraHeader::TfraHeader(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pnlTop"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedSize(609, 150);
+
+    lblPname = named(new TQN508StaticText(this), "lblPname", {8, 6, 300, 20});
+    QFont bold = lblPname->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    lblPname->setFont(bold);
+    lblSSN = named(new TQN508StaticText(this), "lblSSN", {316, 6, 110, 20});
+    lblINRcap = named(new QLabel(QStringLiteral("Last INR:"), this), "lblINRcap", {432, 6, 60, 20});
+    lblINRval = named(new TQN508StaticText(this), "lblINRval", {494, 6, 40, 20});
+    lblINRdt = named(new TQN508StaticText(this), "lblINRdt", {536, 6, 66, 20});
+
+    lblAutoPrimIndicCap = named(new QLabel(QStringLiteral("Primary Indication:"), this),
+                                "lblAutoPrimIndicCap", {8, 30, 110, 18});
+    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {120, 30, 200, 18});
+    lblAutoSecIndicCap = named(new QLabel(QStringLiteral("Secondary Indication:"), this),
+                               "lblAutoSecIndicCap", {324, 30, 120, 18});
+    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {446, 30, 156, 18});
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblAutoPrimIndicCap), static_cast<QWidget *>(lblAutoPrimIndic),
+          static_cast<QWidget *>(lblAutoSecIndicCap), static_cast<QWidget *>(lblAutoSecIndic)})
+        w->hide();
+
+    lblIndication = named(new QLabel(QStringLiteral("Primary Indication:"), this), "lblIndication",
+                          {8, 52, 110, 22});
+    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {120, 52, 260, 22});
+    cbxIndic->setPieces(QStringLiteral("1"));
+    cbxIndic->setSorted(false);
+    cbxIndic->setSynonymChars(QStringLiteral("<>"));
+    cbxIndic->setCaption(QStringLiteral("Primary Indication"));
+    lblIndication->setBuddy(cbxIndic->editBox());
+    lblICD9 = named(new QLabel(QStringLiteral("Code:"), this), "lblICD9", {388, 52, 36, 22});
+    edtICD9 = named(new QLineEdit(this), "edtICD9", {426, 52, 90, 22});
+    edtICD9->setReadOnly(true);
+    edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
+
+    lblGoal = named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 80, 110, 22});
+    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {120, 80, 100, 22});
+    cbxINRGoal->setEditable(true);
+    cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
+    cbxINRGoal->addItems(cvn::GoalRangeItems());
+    cbxINRGoal->setCurrentIndex(-1);
+    cbxINRGoal->setAccessibleName(QStringLiteral("INR Goal Range"));
+    lblGoal->setBuddy(cbxINRGoal);
+
+    gbxContactInfo = named(new QGroupBox(QStringLiteral("Contact Information"), this),
+                           "gbxContactInfo", {228, 76, 374, 68});
+
+    gbxINRset = named(new QGroupBox(QStringLiteral("Set Other Goal Range"), this), "gbxINRset",
+                      {228, 76, 374, 68});
+    auto *lblMin =
+        named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {8, 28, 60, 22});
+    edtMin = named(new QLineEdit(gbxINRset), "edtMin", {70, 28, 50, 22});
+    lblMin->setBuddy(edtMin);
+    auto *lblMax =
+        named(new QLabel(QStringLiteral("M&aximum:"), gbxINRset), "lblMax", {128, 28, 60, 22});
+    edtMax = named(new QLineEdit(gbxINRset), "edtMax", {190, 28, 50, 22});
+    lblMax->setBuddy(edtMax);
+    btnNGOK = named(new QPushButton(QStringLiteral("OK"), gbxINRset), "btnNGOK", {252, 26, 56, 26});
+    btnNGClose =
+        named(new QPushButton(QStringLiteral("X"), gbxINRset), "btnNGClose", {314, 26, 30, 26});
+    btnNGClose->setAccessibleName(QStringLiteral("Close the other goal range"));
+    gbxINRset->hide();
+
+    lblSite = named(new QLabel(QStringLiteral("Clinic:"), this), "lblSite", {8, 112, 110, 22});
+    cbxSite = named(new TQXComboBox(this), "cbxSite", {120, 112, 100, 22});
+    cbxSite->setPieces(QStringLiteral("1"));
+    cbxSite->setSorted(true);
+    cbxSite->setListItemsOnly(true);
+    cbxSite->setCaption(QStringLiteral("Clinic"));
+    lblSite->setBuddy(cbxSite->editBox());
+
+    setTabOrder(cbxIndic, cbxINRGoal);
+    setTabOrder(cbxINRGoal, cbxSite);
+}
+
+QList<QWidget *> TfraHeader::staticTexts() const
+{
+    return {lblPname, lblSSN, lblINRval, lblINRdt, lblAutoPrimIndic, lblAutoSecIndic, edtICD9};
+}

@@ -1,0 +1,7 @@
+#include "app/fraPreferences.h"
+
+TfraPreferences::TfraPreferences(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsUp"));
+}

@@ -1,0 +1,69 @@
+// Corvane: started by the clinical-record application for one patient ("D=" on the
+// command line), against the server named there ("S=", "P=").
+#include "app/fCorvane.h"
+#include "app/fPlaceholders.h"
+#include "app/fSplash.h"
+#include "app/serverlink.h"
+#include "app/startupservices.h"
+#include "common/fileversion.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A silent sign-on for scripted runs (the demo without a screen, the benchmark): the
+// codes come as one "access;verify" line on standard input, never on the command line or
+// in the environment.
+void takeCodesFromStandardInput()
+{
+    if (qEnvironmentVariable("CORVANE_SIGNON_STDIN") != QLatin1String("1"))
+        return;
+    QTextStream in(stdin);
+    QString codes = in.readLine().trimmed();
+    cvn::SetSilentSignonCodes(codes);
+    codes.fill(u' ');
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    cvn::InstallProgramServices();
+
+    auto splash = std::make_unique<TfrmSplashCVN>(
+        FileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion")));
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
+
+    takeCodesFromStandardInput();
+    TfrmCorvane main(cvn::MakeServices(QCoreApplication::arguments()));
+    TfrmCosign cosign(&main);
+    TfrmDSN dsn(&main);
+    TBridgeCommentDlg bridge(&main);
+    splash.reset();
+
+    if (main.startupEnded())
+        return 0;
+
+    // The benchmark measures from process start to the window shown, then closes it
+    // (which releases the chart lock).
+    if (qEnvironmentVariable("CORVANE_BENCH_CLOSE_WHEN_SHOWN") == QLatin1String("1")) {
+        QTimer::singleShot(0, &main, [&main]() {
+            std::fputs("corvane: main window shown\n", stdout);
+            std::fflush(stdout);
+            main.close();
+        });
+    }
+    main.show();
+    return QApplication::exec();
+}

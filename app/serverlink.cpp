@@ -1,0 +1,44 @@
+#include "app/serverlink.h"
+
+#include "broker/rpccall.h"
+
+#include <vector>
+
+namespace cvn {
+
+bool ConnectWithArguments(const QStringList &arguments, const QString &context)
+{
+    const bool connected = ConnectToServer(context, arguments.mid(1));
+    if (TZEDOvorod *broker = SharedBroker()) {
+        broker->AccessVerifyCodes.fill(u' ');
+        broker->AccessVerifyCodes.clear();
+    }
+    return connected;
+}
+
+std::optional<QString> SharedBrokerLastError()
+{
+    const TZEDOvorod *broker = SharedBroker();
+    if (!broker)
+        return std::nullopt;
+    return broker->RPCBError;
+}
+
+QStringList CallProcedure(const QString &procedure, const QStringList &parameters)
+{
+    std::vector<RPCValue> values;
+    values.reserve(static_cast<std::size_t>(parameters.size()));
+    for (const QString &parameter : parameters)
+        values.emplace_back(parameter);
+    CallRPC(procedure, values);
+    return RPCResults();
+}
+
+void SetSilentSignonCodes(const QString &accessVerify)
+{
+    // RPCResults makes the shared broker when there is none yet.
+    RPCResults();
+    SharedBroker()->AccessVerifyCodes = accessVerify;
+}
+
+} // namespace cvn

@@ -1,0 +1,47 @@
+#include "app/startupservices.h"
+
+#include "app/serverlink.h"
+#include "broker/busycursor.h"
+#include "broker/rpccall.h"
+#include "broker/ui/widgetsignonui.h"
+#include "common/widgetmsgbox.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace cvn {
+
+void InstallProgramServices()
+{
+    installWidgetMessageBoxes();
+    installWidgetSignonUi();
+    BusyCursorHooks hooks;
+    hooks.show = []() {
+        if (QApplication::overrideCursor())
+            return false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return true;
+    };
+    hooks.restore = []() { QApplication::restoreOverrideCursor(); };
+    hooks.reset = []() {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    };
+    setBusyCursorHooks(std::move(hooks));
+}
+
+CorvaneServices MakeServices(const QStringList &arguments)
+{
+    CorvaneServices services;
+    services.arguments = arguments;
+    services.connectToServer = [arguments]() {
+        return ConnectWithArguments(arguments, ApplicationContext());
+    };
+    services.brokerLastError = &SharedBrokerLastError;
+    services.call = &CallProcedure;
+    services.hasSecurityKey = [](const QString &key) { return HasSecurityKey(key); };
+    services.setCallLogLimit = [](int limit) { SetRPCLogLimit(limit); };
+    return services;
+}
+
+} // namespace cvn

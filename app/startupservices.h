@@ -1,0 +1,16 @@
+// What the program installs at start and the services its main window runs on: the
+// on-screen message boxes, the sign-on windows, the busy cursor, and the connection of the
+// one broker object.
+#pragma once
+
+#include "app/fCorvane.h"
+
+namespace cvn {
+
+// The message boxes, the sign-on windows and the hourglass of the broker's calls.
+void InstallProgramServices();
+
+// The main window's services over the program's call layer.
+CorvaneServices MakeServices(const QStringList &arguments);
+
+} // namespace cvn

@@ -1,0 +1,112 @@
+// The main window started against the scripted server: the patient DOE,JOHN (123) of the
+// clinic "12;ANTICOAG CLINIC", signed on silently as the demo user (63).
+#pragma once
+
+#include "app/fCorvane.h"
+#include "app/serverlink.h"
+#include "app/startupservices.h"
+#include "broker/registry.h"
+#include "broker/rpccall.h"
+#include "msgbox_responder.h"
+#include "scripted_server.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace corvane_test {
+
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+inline QStringList siteRecord(const char *clinicName = "ANTICOAG CLINIC")
+{
+    return {s(clinicName) + s("^^^INTAKE^INTERIM^DISCHARGE^^^^^^1^1"),
+            s("DR WHO^MD^CLINIC^555|556^HEADING^5"), s("1|2|3^44|55"), s("^")};
+}
+
+inline QStringList anticoagData(const QString &lockPiece = s("0|"))
+{
+    return {s("^memo"), s("^"), s("^"), QString(18, u'^') + lockPiece, s("^"), s("0^")};
+}
+
+struct CorvaneRig
+{
+    QTemporaryDir registry;
+    ScriptedServer server;
+
+    CorvaneRig()
+    {
+        cvn::setRegistryLocation(registry.path());
+        cvn::resetCallLayer();
+        server.useStandardSignon();
+        server.answer(
+            s("QXKT PATIENT"),
+            {s("123^DOE,JOHN^M^^^123456789^12/22/26^12;ANTICOAG CLINIC^45^3261222.0930")});
+        server.answer(s("QXKT1 PTCHECK"), {s("0")});
+        server.answer(s("QXWU HASKEY"), {s("0")});
+        server.answer(s("QXKT PROVIDER"), {s("63^DEMO,USER^DU")});
+        server.answer(s("QXKTSET GETCLINS"),
+                      {s("HEADER"), s("ANTICOAG CLINIC^12;ANTICOAG CLINIC")});
+        server.answer(s("QXKTSET GET"), siteRecord());
+        server.answer(
+            s("QXKTSET INDICS"),
+            {s("ATRIAL FIBRILLATION^I48.91"), s("DVT^I82.40"), s("MECHANICAL VALVE^Z95.2")});
+        server.answer(s("QXKT1 ACDATA"), anticoagData());
+        server.answer(s("QXKT1 LOCK"), {s("1")});
+        server.answer(s("QXKT1 UNLOCK"), {s("1")});
+        server.answer(s("QXKT APPTMTCH"), {s("3261222.1000")});
+    }
+    ~CorvaneRig() { cvn::resetCallLayer(); }
+
+    QStringList arguments(const char *patient = "D=123") const
+    {
+        return {s("corvane"), s("S=127.0.0.1"), s("P=") + QString::number(server.port()),
+                s(patient)};
+    }
+
+    // Builds (and so starts) the window.
+    std::unique_ptr<TfrmCorvane> start(CorvaneServices services)
+    {
+        cvn::SetSilentSignonCodes(s("DEMO1;DEMO1!!"));
+        return std::make_unique<TfrmCorvane>(std::move(services));
+    }
+    std::unique_ptr<TfrmCorvane> start(const char *patient = "D=123")
+    {
+        return start(servicesFor(patient));
+    }
+    CorvaneServices servicesFor(const char *patient = "D=123") const
+    {
+        CorvaneServices services = cvn::MakeServices(arguments(patient));
+        services.openHelp = [](const QString &) {};
+        return services;
+    }
+
+    // The procedures the window called, without the sign-on's.
+    QStringList calls() const
+    {
+        QStringList names;
+        for (const QString &p : server.procedures()) {
+            if (!p.startsWith(s("PBS ")) && !p.startsWith(s("ZRQ ")) && !p.startsWith(s("#")))
+                names.append(p);
+        }
+        return names;
+    }
+    QStringList parametersOf(const QString &procedure) const
+    {
+        const QList<ScriptedServer::Request> requests = server.requestsOf(procedure);
+        if (requests.isEmpty()) {
+            ADD_FAILURE() << "not called: " << procedure.toStdString();
+            return {};
+        }
+        QStringList values;
+        for (const ScriptedServer::Param &p : requests.last().params)
+            values.append(p.value);
+        return values;
+    }
+};
+
+} // namespace corvane_test

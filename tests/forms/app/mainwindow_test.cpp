@@ -1,0 +1,298 @@
+#include "app/fraDemographics.h"
+#include "app/fraEnterInfo.h"
+#include "app/fraExit.h"
+#include "app/fraFlowsheet.h"
+#include "app/fraHeader.h"
+#include "app/fraPreferences.h"
+#include "app/fraUtilities.h"
+#include "controls/qn508statictext.h"
+#include "controls/qxcombobox.h"
+#include "corvane_rig.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using namespace corvane_test;
+
+// Every way start-up can end, with its message, and how far it may go on the server:
+// nothing after the procedure that decided, and never the chart lock.
+struct FailureRow
+{
+    const char *name;
+    std::function<void(ScriptedServer &)> script;
+    const char *message; // part of the one box shown; nullptr: no box
+    int answer;
+    const char *lastProcedure;
+};
+
+void PrintTo(const FailureRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StartupFailure : public ::testing::TestWithParam<FailureRow>
+{ };
+
+TEST_P(StartupFailure, ShowsItsMessageAndWritesNothing)
+{
+    const FailureRow &row = GetParam();
+    CorvaneRig rig;
+    row.script(rig.server);
+    ScriptedMessageBoxes boxes;
+    if (row.message)
+        boxes.expect(s(row.message), row.answer);
+
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+
+    EXPECT_TRUE(form->startupEnded());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxes.shown().size(), row.message ? 1 : 0);
+    const QStringList calls = rig.calls();
+    EXPECT_FALSE(calls.contains(s("QXKT1 LOCK")));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last(), s(row.lastProcedure)) << calls.join(u',').toStdString();
+    form.reset();
+    EXPECT_FALSE(rig.calls().contains(s("QXKT1 UNLOCK")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, StartupFailure,
+    ::testing::Values(
+        FailureRow {"NoPatient",
+                    [](ScriptedServer &sv) { sv.answer(s("QXKT PATIENT"), {s("0^")}); },
+                    "No patient selected in your name.\r\nPlease sign into Calyx and then "
+                    "activate this tool.",
+                    IDOK, "QXKT PATIENT"},
+        FailureRow {"NewPatientDeclined",
+                    [](ScriptedServer &sv) { sv.answer(s("QXKT1 PTCHECK"), {s("1")}); },
+                    "Patient is NOT in Anticoagulation database.", IDNO, "QXKT1 PTCHECK"},
+        FailureRow {"NewPatientParametersMissing",
+                    [](ScriptedServer &sv) { sv.answer(s("QXKT1 PTCHECK"), {s("99")}); },
+                    "Corvane parameters must be set\r\nbefore patient data can be added", IDOK,
+                    "QXKT1 PTCHECK"},
+        FailureRow {"NoClinicConfigured",
+                    [](ScriptedServer &sv) { sv.answer(s("QXKTSET GETCLINS"), {s("0")}); },
+                    "Corvane Parameters must be set\r\nprior to using this program.", IDOK,
+                    "QXKTSET GETCLINS"},
+        FailureRow {"SiteParametersMissing",
+                    [](ScriptedServer &sv) {
+                        sv.answer(s("QXKTSET GET"), {QString(17, u'^'), s("^"), s("^"), s("^")});
+                    },
+                    "Corvane Parameters must be set prior to using this program.", IDOK,
+                    "QXKTSET GET"},
+        FailureRow {"ChartLocked",
+                    [](ScriptedServer &sv) {
+                        sv.answer(s("QXKT1 ACDATA"), anticoagData(s("1|NURSE,ANNA")));
+                    },
+                    "Chart for DOE,JOHN not accessible; in use by NURSE,ANNA.", IDOK,
+                    "QXKT1 ACDATA"}),
+    [](const ::testing::TestParamInfo<FailureRow> &row) { return std::string(row.param.name); });
+
+TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedure)
+{
+    CorvaneRig rig;
+    ScriptedServer::DemoUser user;
+    user.allowedContexts.clear();
+    rig.server.useStandardSignon(user);
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected();
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    EXPECT_TRUE(form->startupEnded());
+    EXPECT_TRUE(rig.calls().isEmpty()) << rig.calls().join(u',').toStdString();
+}
+
+TEST(MainWindow, KnownPatientIsShownLockedAndUnlockedAtClose)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+
+    const cvn::RunValues &v = form->runValues();
+    EXPECT_EQ(v.FCreateProgress, cvn::ProgressComplete);
+    EXPECT_EQ(v.PatientId, s("123"));
+    EXPECT_EQ(v.ProviderId, s("63"));
+    EXPECT_EQ(form->pnlTop->lblPname->text(), s("DOE,JOHN "));
+    EXPECT_EQ(form->pnlTop->lblSSN->text(), s("123-45-6789"));
+    // The lone clinic is preselected; the indications came with its parameters.
+    EXPECT_EQ(form->pnlTop->cbxSite->text(), s("ANTICOAG CLINIC"));
+    EXPECT_EQ(form->pnlTop->cbxIndic->items().count(), 4);
+    EXPECT_EQ(form->pnlTop->cbxIndic->items().strings(3), s("Other"));
+    EXPECT_EQ(form->inactivityTimeout().interval(), 45000U);
+    EXPECT_TRUE(form->inactivityTimeout().running());
+    EXPECT_FALSE(form->mnuHelpBroker->isVisible());
+    EXPECT_FALSE(form->mnuHelpBroker->isEnabled());
+    EXPECT_EQ(rig.parametersOf(s("QXKT1 LOCK")), QStringList {s("123^63")});
+    EXPECT_EQ(rig.parametersOf(s("QXKT PATIENT")), QStringList {s("123")});
+    EXPECT_FALSE(form->tsDem->pnlNewPt->isVisibleTo(form->tsDem));
+
+    // Stay-on-top until the first activation.
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form->tsInfo->pcInfo->currentWidget(), form->tsInfo->tsNewFSEntry);
+    EXPECT_EQ(form->tsInfo->lblNdate->text(), s("12/22/26"));
+
+    form->mnuExit->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rig.parametersOf(s("QXKT1 UNLOCK")), QStringList {s("123")});
+    EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+    EXPECT_FALSE(form->inactivityTimeout().running());
+}
+
+TEST(MainWindow, NewPatientIsNeitherLockedNorUnlocked)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 PTCHECK"), {s("1")});
+    rig.server.answer(s("QXWU HASKEY"), {s("1")});
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Add patient to file and continue?"), IDYES);
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    EXPECT_TRUE(form->runValues().IsNewPatient);
+    EXPECT_TRUE(form->tsDem->pnlNewPt->isVisibleTo(form->tsDem));
+    EXPECT_EQ(form->pnlTop->lblIndication->text(), s("* Primary Indication:"));
+    EXPECT_EQ(form->pnlTop->lblIndication->x(), 233);
+    EXPECT_FALSE(rig.calls().contains(s("QXKT1 ACDATA")));
+    // The user holds the programmer key: the call log is offered.
+    EXPECT_TRUE(form->mnuHelpBroker->isVisible());
+    EXPECT_TRUE(form->mnuHelpBroker->isEnabled());
+    form->close();
+    EXPECT_FALSE(rig.calls().contains(s("QXKT1 LOCK")));
+    EXPECT_FALSE(rig.calls().contains(s("QXKT1 UNLOCK")));
+}
+
+TEST(MainWindow, WithoutAClinicTheTabsStayOnDemographics)
+{
+    CorvaneRig rig;
+    // Two clinics, none preselected; the record names a clinic that is not among them.
+    rig.server.answer(s("QXKTSET GETCLINS"),
+                      {s("HEADER"), s("NORTH^12;NORTH"), s("SOUTH^14;SOUTH")});
+    rig.server.answer(s("QXKTSET GET"), siteRecord("EAST"));
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    EXPECT_EQ(form->pnlTop->cbxSite->text(), QString());
+    EXPECT_EQ(form->pnlTop->cbxSite->itemIndex(), -1);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    boxes.expect(s("Must have a Clinic selected to proceed."));
+    form->pcMain->setCurrentIndex(2);
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsDem);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().caption, s("Clinic Required"));
+    EXPECT_EQ(boxes.shown().first().flags & MB_ICONMASK, unsigned(MB_ICONWARNING));
+
+    // With a clinic named by its parameters the tabs can be used.
+    rig.server.answer(s("QXKTSET GET"), siteRecord("SOUTH"));
+    form->pnlTop->cbxSite->setItemIndex(0);
+    Q_EMIT form->pnlTop->cbxSite->change();
+    EXPECT_EQ(form->pnlTop->cbxSite->text(), s("SOUTH"));
+    form->pcMain->setCurrentIndex(2);
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsFlow);
+    form->close();
+}
+
+TEST(MainWindow, FrameTabsAndMenus)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    EXPECT_EQ(form->centralWidget()->size(), QSize(609, 607));
+    EXPECT_EQ(form->windowTitle(), s("Corvane"));
+
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        const char *help;
+    } tabs[] = {{"tsDem", "Demographics", "Demographics"},
+                {"tsUp", "Pt Preferences", "Patient Preferences"},
+                {"tsFlow", "Flowsheet", "Flowsheet"},
+                {"tsInfo", "Enter Information", "Enter Information"},
+                {"tsExit", "Exit", "Exit"},
+                {"tsSTAT", "Utilities", "Utilities"}};
+    ASSERT_EQ(form->pcMain->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(form->pcMain->widget(i)->objectName(), s(tabs[i].name));
+        EXPECT_EQ(form->pcMain->tabText(i), s(tabs[i].caption));
+        EXPECT_EQ(form->pcMain->widget(i)->property("helpKeyword").toString(), s(tabs[i].help));
+    }
+    QTabWidget *info = form->tsInfo->pcInfo;
+    const char *infoPages[][2] = {{"tsOLD", "Enter Outside Lab Data"},
+                                  {"tsNewFSEntry", "New Flow Sheet Entry"},
+                                  {"tsComplications", "Complications"},
+                                  {"tsHidden", "hidden"}};
+    ASSERT_EQ(info->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(info->widget(i)->objectName(), s(infoPages[i][0]));
+        EXPECT_EQ(info->tabText(i), s(infoPages[i][1]));
+    }
+    EXPECT_TRUE(
+        form->tsInfo->lblHidden->text().startsWith(s("Flow Sheet Entry Complete!\r\n\r\n")));
+
+    // Menu items by name, and what the View items show.
+    const char *items[][2] = {{"mnuExit", "E&xit"},
+                              {"mnuUndo", "&Undo"},
+                              {"mnuCut", "Cu&t"},
+                              {"mnuCopy", "&Copy"},
+                              {"mnuPaste", "&Paste"},
+                              {"mnuDemographics", "&Demographics"},
+                              {"mnuPtPreferences", "&Pt Preferences"},
+                              {"mnuFlowSheet", "&Flowsheet"},
+                              {"mnuEnterInformation", "&Enter Information"},
+                              {"mnuEnterOutsideLab", "Enter Outside Lab Data"},
+                              {"mnuNewFlowSheetEntry", "New Flow Sheet Entry"},
+                              {"Complications1", "Complications"},
+                              {"mnuExitTab", "Ex&it Tab"},
+                              {"mnuUtilities", "&Utilities"},
+                              {"mnuCorvaneHelp", "&Contents"},
+                              {"mnuHelpBroker", "&Last Broker Call"},
+                              {"mnuAbout", "&About Corvane"}};
+    for (const auto &item : items) {
+        auto *action = form->findChild<QAction *>(s(item[0]));
+        ASSERT_TRUE(action) << item[0];
+        EXPECT_EQ(action->text(), s(item[1])) << item[0];
+    }
+    const QList<QAction *> top = form->menuBar()->actions();
+    QStringList menus;
+    for (QAction *a : top)
+        menus.append(a->text());
+    EXPECT_EQ(menus, (QStringList {s("&File"), s("&Edit"), s("&View"), s("&Help")}));
+
+    const std::pair<QAction *, QWidget *> views[] = {
+        {form->mnuPtPreferences, form->tsUp},      {form->mnuFlowSheet, form->tsFlow},
+        {form->mnuEnterInformation, form->tsInfo}, {form->mnuExitTab, form->tsExit},
+        {form->mnuUtilities, form->tsSTAT},        {form->mnuDemographics, form->tsDem}};
+    for (const auto &[action, page] : views) {
+        action->trigger();
+        EXPECT_EQ(form->pcMain->currentWidget(), page) << action->objectName().toStdString();
+    }
+    form->mnuEnterOutsideLab->trigger();
+    EXPECT_EQ(info->currentWidget(), form->tsInfo->tsOLD);
+    form->mnuNewFlowSheetEntry->trigger();
+    EXPECT_EQ(info->currentWidget(), form->tsInfo->tsNewFSEntry);
+}
+
+TEST(MainWindow, HelpOpensTheFileBesideTheProgram)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    CorvaneServices services = rig.servicesFor();
+    QString opened;
+    services.openHelp = [&opened](const QString &file) { opened = file; };
+    std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
+    form->mnuCorvaneHelp->trigger();
+    EXPECT_EQ(opened, QCoreApplication::applicationDirPath() + s("/Corvane_help_file.html"));
+    EXPECT_EQ(QDir::currentPath(), QCoreApplication::applicationDirPath());
+}
+
+} // namespace
