@@ -81,7 +81,7 @@ bool isLost(const EBrokerError &e)
     return (e.Code >= 10050 && e.Code <= 10058) || e.Action == QLatin1String("connection lost");
 }
 
-const QString kSecureSuffix = QStringLiteral(" (SSH Secure connection)");
+constexpr QLatin1String kSecureSuffix(" (SSH Secure connection)");
 
 bool flagOf(const QString &name)
 {

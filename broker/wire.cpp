@@ -250,13 +250,13 @@ QString addressText(const sockaddr *address)
     if (!address)
         return {};
     if (address->sa_family == AF_INET) {
-        sockaddr_in v4;
+        sockaddr_in v4 {};
         std::memcpy(&v4, address, sizeof v4);
         const auto *b = reinterpret_cast<const unsigned char *>(&v4.sin_addr);
         return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
     }
     if (address->sa_family == AF_INET6) {
-        sockaddr_in6 v6;
+        sockaddr_in6 v6 {};
         std::memcpy(&v6, address, sizeof v6);
         const auto *b = reinterpret_cast<const unsigned char *>(&v6.sin6_addr);
         QString text;
@@ -264,7 +264,8 @@ QString addressText(const sockaddr *address)
             if (g > 0)
                 text += u':';
             text += QStringLiteral("%1")
-                        .arg((b[2 * g] << 8) | b[2 * g + 1], 4, 16, QLatin1Char('0'))
+                        .arg((b[std::size_t(2) * g] << 8) | b[std::size_t(2) * g + 1], 4, 16,
+                             QLatin1Char('0'))
                         .toUpper();
         }
         if (text.startsWith(QLatin1String("0000:0000:0000:0000:0000:FFFF")))

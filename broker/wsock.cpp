@@ -33,7 +33,11 @@ struct TimeoutBook
     bool outstanding = false;
 };
 
-thread_local TimeoutBook g_book;
+TimeoutBook &book()
+{
+    thread_local TimeoutBook b;
+    return b;
+}
 
 // The Winsock number of the socket call that failed last (0: it reported no error).
 thread_local int t_lastError = 0;
@@ -141,13 +145,13 @@ void TZRQWinsock::NetError(const QString &action, int code)
 {
     cvn::resetBusyCursor();
     if (code == 0) {
-        const bool late = g_book.outstanding && g_book.limit.count() > 0
-            && Clock::now() - g_book.sentAt >= g_book.limit;
+        const bool late = book().outstanding && book().limit.count() > 0
+            && Clock::now() - book().sentAt >= book().limit;
         code = late ? 10060 : t_lastError;
         if (code == 10004 || code == 10060)
             m_flushNeeded = true;
     }
-    g_book.outstanding = false;
+    book().outstanding = false;
     SocketError = code;
     throw cvn::makeBrokerError(action, code);
 }
@@ -206,14 +210,14 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
     QByteArray application;
     QByteArray data;
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        g_book.limit = limit;
-        g_book.sentAt = Clock::now();
-        g_book.outstanding = true;
+        book().limit = limit;
+        book().sentAt = Clock::now();
+        book().outstanding = true;
         sendAll(socket, message);
 
         // The server's answer must be complete within the limit: a server that stops
         // answering gives WSAETIMEDOUT instead of a receive that never ends.
-        const auto deadline = limit.count() > 0 ? g_book.sentAt + limit : Clock::time_point::max();
+        const auto deadline = limit.count() > 0 ? book().sentAt + limit : Clock::time_point::max();
         cvn::wire::ReplyReader reader;
         char block[kBlock];
         bool retried = false;
@@ -247,7 +251,7 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
                 NetError(QStringLiteral("recv"), 20001);
             }
         }
-        g_book.outstanding = false;
+        book().outstanding = false;
         security = reader.security();
         application = reader.application();
         data = reader.data();
@@ -271,7 +275,7 @@ int TZRQWinsock::NetworkConnect(bool debugMode, const QString &server, int timeL
     Q_UNUSED(debugMode);
     m_flushNeeded = false;
     IsConnected = false;
-    g_book.limit = limitOf(timeLimit);
+    book().limit = limitOf(timeLimit);
     cvn::BusyCursor busy;
 
     addrinfo hints {};
@@ -437,11 +441,11 @@ QByteArray TZRQWinsock::tCallBytes(int socket, const QString &procedure, int tim
                                    QString &securitySegment, QString &applicationSegment)
 {
     const milliseconds limit = limitOf(timeLimit);
-    g_book.limit = limit;
+    book().limit = limit;
     cvn::BusyCursor busy(procedure != QLatin1String("ZRQ IM HERE"));
     const QByteArray message =
         cvn::wire::buildCallMessage(procedure, params, rpcVersion, CountWidth);
-    const QByteArray data = netCall(socket, message, limit);
+    QByteArray data = netCall(socket, message, limit);
     securitySegment = SecuritySegment;
     applicationSegment = ApplicationSegment;
     return data;

@@ -45,12 +45,11 @@ int winsockCodeOfAddrInfo(int error)
         return 11003;
 #ifdef EAI_NODATA
     case EAI_NODATA:
-        return 11004;
 #endif
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
-        return 11004;
 #endif
+        return 11004;
     case EAI_FAMILY:
         return 10047;
     case EAI_SOCKTYPE:
