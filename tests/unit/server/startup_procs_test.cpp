@@ -1,6 +1,10 @@
 // The procedures the program calls while it starts, while the user changes the clinic and
 // in the record-unlock utility, run through the registry against the demo clinic, with
 // the clock pinned and one session per simulated connection.
+#include "app/runvalues.h"
+#include "app/siteparams.h"
+#include "app/startupresults.h"
+#include "app/unlockrecord.h"
 #include "common/serverdate.h"
 #include "server/clinicstore.h"
 #include "server/demodata.h"
@@ -466,6 +470,74 @@ TEST_F(StartupProcsTest, ServerDatesAndClinicNumbers)
     EXPECT_EQ(shortDate(QDate(2026, 1, 2)), u"01/02/26");
     EXPECT_EQ(leadingNumber(QStringLiteral("12;ANTICOAG CLINIC"), u';'), 12);
     EXPECT_EQ(leadingNumber(QStringLiteral(";12"), u';'), 0);
+}
+
+// The program's own readers of these answers, fed with what the server sends: the start-up
+// runs its happy path on the demo clinic.
+TEST_F(StartupProcsTest, TheProgramReadsTheServersAnswersAsMeant)
+{
+    const cvn::PatientLine patient =
+        cvn::ParsePatientLine(first(clinician, "QXKT PATIENT", {QString()}));
+    ASSERT_TRUE(patient.identified());
+    cvn::RunValues values;
+    cvn::ApplyPatientLine(patient, values);
+    EXPECT_EQ(values.PatientId, u"1001");
+    EXPECT_EQ(patient.SsnText, u"666-01-4721");
+    EXPECT_EQ(values.ServerToday, shortDate(today));
+    EXPECT_EQ(values.HomeClinicLocation, u"12;ANTICOAG CLINIC");
+    EXPECT_EQ(values.TimeoutSeconds, 300);
+    EXPECT_TRUE(IsServerDate(values.EncounterDate));
+    EXPECT_FALSE(cvn::ParsePatientLine(first(nurse, "QXKT PATIENT", {QString()})).identified());
+
+    EXPECT_EQ(cvn::ParsePatientCheck(
+                  lines(clinician, QStringLiteral("QXKT1 PTCHECK"), {values.PatientId})),
+              cvn::PatientCheck::KnownPatient);
+    EXPECT_EQ(cvn::ParsePatientCheck(
+                  lines(clinician, QStringLiteral("QXKT1 PTCHECK"), {QStringLiteral("1003")})),
+              cvn::PatientCheck::NewPatient);
+    cvn::ApplyProviderLine(cvn::ParseProviderLine(first(clinician, "QXKT PROVIDER")), values);
+    EXPECT_EQ(values.ProviderInitials, u"CD");
+
+    const cvn::ClinicList list =
+        cvn::ParseClinicList(lines(clinician, QStringLiteral("QXKTSET GETCLINS")));
+    ASSERT_TRUE(list.configured);
+    ASSERT_EQ(list.items.size(), 2);
+    EXPECT_EQ(list.preselected, -1); // two clinics: the patient's own is used
+    for (const QString &item : list.items) {
+        const QStringList record =
+            lines(clinician, QStringLiteral("QXKTSET GET"), {piece(item, 2), values.EncounterDate});
+        ASSERT_TRUE(cvn::SiteRecordPresent(record)) << item.toStdString();
+        const cvn::SiteParameters site = cvn::ParseSiteParameters(record);
+        EXPECT_EQ(site.ClinicName, piece(item, 1));
+        EXPECT_TRUE(site.FICD10Active);
+        if (piece(item, 2).startsWith(u"27;")) {
+            EXPECT_FLOAT_EQ(site.DefaultPillStrength, 2.5f);
+            EXPECT_EQ(site.ConsultsEnabled, 0);
+            EXPECT_FALSE(site.EncounterDataEnabled);
+            EXPECT_TRUE(site.INROrderItem.isEmpty());
+            EXPECT_EQ(site.NoVisitLocation, site.FaceToFaceLocation);
+        } else {
+            EXPECT_FLOAT_EQ(site.DefaultPillStrength, 5.0f);
+            EXPECT_EQ(site.ConsultsEnabled, 1);
+            EXPECT_TRUE(site.EncounterDataEnabled);
+            EXPECT_TRUE(site.ApptTimeEnabled);
+            EXPECT_EQ(site.ClinicFax, u"(217) 555-0141");
+            EXPECT_EQ(site.CBCOrderItem, u"4302");
+            EXPECT_EQ(site.AutoSecondaryIndicCode, u"Z51.81");
+        }
+    }
+    EXPECT_FALSE(cvn::SiteRecordPresent(
+        lines(clinician, QStringLiteral("QXKTSET GET"), {QStringLiteral("99;NOWHERE")})));
+
+    lines(clinician, QStringLiteral("QXKT1 LOCK"), {cvn::LockParameter(values)});
+    EXPECT_EQ(clinics->chartLock(1001)->duz, values.ProviderId.toLongLong());
+    // The unlock utility, used by the nurse, releases both locked charts.
+    for (const QString &item : cvn::ParseLockedPatients(lockedList(nurse))) {
+        const std::optional<QString> param = cvn::UnlockParameterFor(item);
+        ASSERT_TRUE(param.has_value());
+        lines(nurse, QStringLiteral("QXKT1 UNLOCK"), {*param});
+    }
+    EXPECT_TRUE(lockedList(nurse).isEmpty());
 }
 
 } // namespace
