@@ -3,6 +3,7 @@
 #include "broker/wire.h"
 #include "broker/wiretext.h"
 #include "broker/wsockerror.h"
+#include "common/cp1252.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -218,6 +219,9 @@ TEST(WireTextTest, Windows1252BothWays)
         all.append(static_cast<char>(b));
     // Every byte comes back as it went, the unassigned ones included.
     EXPECT_EQ(cvn::wireBytes(cvn::wireText(all)), all);
+    // Text with and without the code page's own characters reads as the common converter does.
+    for (const QByteArray &bytes : {all, all.left(0x7F), all.mid(0x9F)})
+        EXPECT_EQ(cvn::wireText(bytes), cvn::fromCp1252(bytes));
     EXPECT_EQ(cvn::wireText(QByteArray("\x92\x80\x9f")), QStringLiteral("\u2019\u20ac\u0178"));
     EXPECT_EQ(cvn::wireBytes(QStringLiteral("\u4e2d\U0001F600")), QByteArray("??"));
 }
