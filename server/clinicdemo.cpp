@@ -237,11 +237,11 @@ bool loadClinicDemoData(Store &store, const QString &path, QString &error)
         } else if (kind == u"lock" && l.fields.size() >= 3) {
             // A chart left locked by a connection that is gone, for the unlock utility.
             ok = knownPatient(clinics, l, 1, a) && userNamed(store, l, 2, b);
-            if (ok
-                && clinics.lockChart(who, a, b, QStringLiteral("init/0"), QString(),
-                                     QDateTime::currentDateTimeUtc())
-                    != LockResult::Taken)
+            if (ok && clinics.chartLock(a))
                 ok = l.fail(u"patient " + l.at(1) + u" is locked twice");
+            if (ok)
+                clinics.lockChart(who, a, b, QStringLiteral("init/0"), QString(),
+                                  QDateTime::currentDateTimeUtc());
         } else {
             ok = l.fail(QStringLiteral("not a clinic, param, userclinic, indication, patient, "
                                        "tempaddress, enrol, appointment, select or lock line "

@@ -14,6 +14,7 @@
 #include "server/store.h"
 #include "testpaths.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -538,6 +539,47 @@ TEST_F(StartupProcsTest, TheProgramReadsTheServersAnswersAsMeant)
         lines(nurse, QStringLiteral("QXKT1 UNLOCK"), {*param});
     }
     EXPECT_TRUE(lockedList(nurse).isEmpty());
+}
+
+TEST_F(StartupProcsTest, DemoFileRefusesLinesThatWouldBreakTheAnswers)
+{
+    const QString good = QStringLiteral("clinic\t50\tHill Clinic\tHILL\n");
+    const struct
+    {
+        const char *line;
+        const char *error;
+    } cases[] = {
+        {"param\t50\tletter_heading\tHILL ^ CLINIC", "\"^\""},
+        {"param\t50\tclinic_phone\t555-0100|555-0101", "\"^\""},
+        {"param\t50\tletter_heading; DROP TABLE patients\tX", "unknown clinic parameter"},
+        {"param\t51\tletter_heading\tX", "unknown clinic 51"},
+        {"clinic\t50\tAgain\tAGAIN", "appears twice"},
+        {"patient\t1001\tDUP,PATIENT\tF\t666000001\t1950-01-01\t-\t-\t-\t-\t-\t-\t-\t-\t50\t-",
+         "appears twice"},
+        {"patient\t3001\tNEW,PATIENT\tF\t66600001\t1950-01-01\t-\t-\t-\t-\t-\t-\t-\t-\t50\t-",
+         "nine digits"},
+        {"patient\t3001\tNEWPATIENT\tF\t666000001\t1950-01-01\t-\t-\t-\t-\t-\t-\t-\t-\t50\t-",
+         "LAST,FIRST"},
+        {"indication\tICD-10-CM\tZ99.9\tOther", "\"Other\""},
+        {"lock\t1006\tDEMO,CLINICIAN", "locked twice"},
+        {"appointment\t1001\t50\t+0\t25:00", "HH:MM"},
+        {"select\tNOBODY,HERE\t1001", "unknown user"},
+        {"patient\t3001", "with all its fields"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString path = dir.filePath(u"bad" + QString::number(++n) + u".tsv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((good + QString::fromUtf8(c.line) + u'\n').toUtf8());
+        f.close();
+        QString error;
+        EXPECT_FALSE(loadClinicDemoData(*store, path, error));
+        EXPECT_TRUE(error.contains(u":2: ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+        db.execScript("DELETE FROM clinics WHERE id = 50");
+    }
 }
 
 } // namespace
