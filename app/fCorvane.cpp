@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdlib>
 #include <exception>
@@ -326,10 +327,14 @@ void TfrmCorvane::leaveStayOnTop()
 {
     if (!(windowFlags() & Qt::WindowStaysOnTopHint))
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (visible)
-        show();
+    const Qt::WindowFlags flags = windowFlags() & ~Qt::WindowStaysOnTopHint;
+    if (QWindow *handle = windowHandle(); handle && isVisible()) {
+        // Changed in place: recreating the shown window would take its activation away.
+        overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
 }
 
 void TfrmCorvane::showPage(QWidget *page)

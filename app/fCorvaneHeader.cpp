@@ -126,7 +126,8 @@ void TfrmCorvane::applyClinics(const cvn::ClinicList &clinics)
     site->items().assign(clinics.items);
     site->setItemIndex(-1);
     if (clinics.preselected >= 0)
-        site->setItemIndex(site->items().indexOf(clinics.items.at(clinics.preselected)));
+        site->setItemIndex(static_cast<int>(
+            site->items().toStringList().indexOf(clinics.items.at(clinics.preselected))));
 }
 
 void TfrmCorvane::applySiteLoad(const cvn::SiteLoad &load)
