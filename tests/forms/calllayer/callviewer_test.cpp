@@ -1,0 +1,200 @@
+// The call-log viewer driven offscreen, over a log filled by calls to the scripted server.
+#include "broker/registry.h"
+#include "broker/rpccall.h"
+#include "broker/ui/fRpcConfig.h"
+#include "broker/ui/fxBroker.h"
+#include "modal_driver.h"
+#include "msgbox_responder.h"
+#include "scripted_server.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Reply = ScriptedServer::Reply;
+
+const QString kContext = QStringLiteral("QXKT ANTICOAGULATION CONTEXT");
+
+class CallViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settings.isValid());
+        cvn::setRegistryLocation(settings.path());
+        server.useStandardSignon();
+        server.answer(QStringLiteral("QXKT PING"), QStringList {QStringLiteral("pong")});
+    }
+    void TearDown() override
+    {
+        cvn::setServerChooser({});
+        cvn::resetCallLayer();
+        cvn::setRegistryLocation(QString());
+    }
+
+    void connect()
+    {
+        RPCResults();
+        SharedBroker()->AccessVerifyCodes = QStringLiteral("DEMO1;DEMO1!!");
+        ASSERT_TRUE(ConnectToServer(kContext,
+                                    {QStringLiteral("S=127.0.0.1"),
+                                     QStringLiteral("P=") + QString::number(server.port())}));
+    }
+    template<typename T>
+    static T *child(QWidget &form, const char *name)
+    {
+        T *w = form.findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    static QString callId(QWidget &form) { return child<QLabel>(form, "lblCallID")->text(); }
+    static QString shown(QWidget &form) { return child<QTextEdit>(form, "memData")->toPlainText(); }
+
+    QTemporaryDir settings;
+    ScriptedServer server;
+};
+
+TEST_F(CallViewerTest, AnEmptyLogShowsNothingAndCallIdZero)
+{
+    SetRPCLogLimit(50);
+    TfrmBroker form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Broker Calls"));
+    EXPECT_EQ(form.size(), QSize(427, 273));
+    EXPECT_EQ(child<QSpinBox>(form, "udMax")->value(), 50);
+    EXPECT_EQ(child<QSpinBox>(form, "udMax")->minimum(), 1);
+    EXPECT_EQ(child<QLineEdit>(form, "txtMaxCalls")->text(), QStringLiteral("50"));
+    EXPECT_TRUE(child<QTextEdit>(form, "memData")->isReadOnly());
+    EXPECT_EQ(child<QTextEdit>(form, "memData")->lineWrapMode(), QTextEdit::NoWrap);
+
+    form.showNewest();
+    EXPECT_EQ(callId(form), QStringLiteral("Last Call Minus: 0"));
+    EXPECT_TRUE(shown(form).isEmpty());
+    child<QPushButton>(form, "cmdPrev")->click();
+    child<QPushButton>(form, "cmdNext")->click();
+    EXPECT_EQ(callId(form), QStringLiteral("Last Call Minus: 0"));
+    EXPECT_TRUE(shown(form).isEmpty());
+}
+
+TEST_F(CallViewerTest, PrevAndNextWalkTheLogWithinItsEnds)
+{
+    connect();
+    for (int i = 1; i <= 3; ++i)
+        CallRPC(QStringLiteral("QXKT PING"), {i});
+    TfrmBroker form;
+    form.showNewest();
+    auto *prev = child<QPushButton>(form, "cmdPrev");
+    auto *next = child<QPushButton>(form, "cmdNext");
+    auto *memo = child<QTextEdit>(form, "memData");
+
+    const struct
+    {
+        QPushButton *button;
+        int minus;
+    } steps[] = {{nullptr, 0}, {prev, 1}, {prev, 2}, {prev, 2}, {next, 1}, {next, 0}, {next, 0}};
+    for (const auto &s : steps) {
+        if (s.button)
+            s.button->click();
+        EXPECT_EQ(callId(form), QStringLiteral("Last Call Minus: ") + QString::number(s.minus));
+        const QString text = shown(form);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("QXKT PING\nRan at:"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("\nRun time:")));
+        EXPECT_TRUE(text.contains(QStringLiteral("literal\t") + QString::number(3 - s.minus)))
+            << qPrintable(text);
+        EXPECT_EQ(memo->textCursor().position(), 0);
+    }
+}
+
+TEST_F(CallViewerTest, ClosingStoresTheCallsRetained)
+{
+    const struct
+    {
+        const char *text;
+        int limit;
+    } cases[] = {{"7", 7}, {"abc", 5}, {"", 5}, {"0", 40}, {"-4", 40}, {"12", 12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SetRPCLogLimit(40);
+        TfrmBroker form;
+        form.show();
+        child<QLineEdit>(form, "txtMaxCalls")->setText(QLatin1String(c.text));
+        // Esc going down does nothing; it closes when released.
+        QTest::keyPress(&form, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        QTest::keyRelease(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(RPCLogLimit(), c.limit);
+    }
+}
+
+TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
+{
+    connect();
+    CallRPC(QStringLiteral("QXKT PING"), {QStringLiteral("newest")});
+    QString seen;
+    auto driver = cvn::test::whenModal([&seen](QWidget *w) {
+        ASSERT_TRUE(qobject_cast<TfrmBroker *>(w));
+        seen = w->findChild<QLabel *>(QStringLiteral("lblCallID"))->text() + u'|'
+            + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
+        QTest::keyRelease(w, Qt::Key_Escape);
+    });
+    ShowCallLog();
+    EXPECT_TRUE(driver->ran());
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("Last Call Minus: 0|QXKT PING")))
+        << qPrintable(seen);
+    EXPECT_TRUE(seen.contains(QStringLiteral("literal\tnewest")));
+}
+
+TEST_F(CallViewerTest, RelativeLapsedTime)
+{
+    connect();
+    for (const bool programmer : {false, true}) {
+        SCOPED_TRACE(programmer);
+        server.answer(QStringLiteral("QXWU HASKEY"),
+                      QStringList {programmer ? QStringLiteral("1") : QStringLiteral("0")});
+        TfrmBroker form;
+        ScriptedMessageBoxes boxes;
+        if (!programmer)
+            boxes.expect(QStringLiteral("How'd you get in here, anyway?!"));
+        boxes.expect(QStringLiteral("Lapsed time (milliseconds) = "));
+        child<QPushButton>(form, "btnRLT")->click();
+        ASSERT_EQ(boxes.shown().size(), programmer ? 1 : 2);
+        if (!programmer) {
+            EXPECT_EQ(boxes.shown().first().caption, QStringLiteral("It's a Miracle!"));
+        }
+        const auto &last = boxes.shown().last();
+        EXPECT_EQ(last.caption, QStringLiteral("NOTE: Strictly relative indicator:"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Lapsed time \(milliseconds\) = \d+\.$)"))
+                        .match(last.text)
+                        .hasMatch())
+            << qPrintable(last.text);
+        EXPECT_EQ(server.requestsOf(QStringLiteral("QXWU HASKEY")).last().literal(0),
+                  QStringLiteral("PBPROGMODE"));
+    }
+}
+
+TEST_F(CallViewerTest, TheInstalledServerListIsAskedWhenTheCommandLineNamesNoServer)
+{
+    WriteRegData(RegRoot::CurrentUser, kServersKey,
+                 QStringLiteral("127.0.0.1,") + QString::number(server.port()), QString());
+    cvn::installCallLayerWindows();
+    RPCResults();
+    SharedBroker()->AccessVerifyCodes = QStringLiteral("DEMO1;DEMO1!!");
+    // One known server is taken without showing the window.
+    EXPECT_TRUE(ConnectToServer(kContext, {}));
+    EXPECT_EQ(SharedBroker()->ListenerPort(), server.port());
+    const cvn::ServerChooser installed = cvn::setServerChooser({});
+    using Chooser = int (*)(QString &, QString &, QString &);
+    ASSERT_TRUE(installed.target<Chooser>());
+    EXPECT_EQ(*installed.target<Chooser>(), &GetServerInfo);
+}
+
+} // namespace
