@@ -55,13 +55,15 @@ int main(int argc, char *argv[])
     if (main.startupEnded())
         return 0;
 
-    // The benchmark measures from process start to the window shown, then closes it
-    // (which releases the chart lock).
-    if (qEnvironmentVariable("CORVANE_BENCH_CLOSE_WHEN_SHOWN") == QLatin1String("1")) {
-        QTimer::singleShot(0, &main, [&main]() {
+    // Scripted runs (the demo without a screen, the benchmark) learn when the window is
+    // shown and have it closed after a while, through closing: the chart lock is released.
+    bool autoCloseOk = false;
+    const int autoCloseMs = qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS", &autoCloseOk);
+    if (autoCloseOk && autoCloseMs >= 0) {
+        QTimer::singleShot(0, &main, [&main, autoCloseMs]() {
             std::fputs("corvane: main window shown\n", stdout);
             std::fflush(stdout);
-            main.close();
+            QTimer::singleShot(autoCloseMs, &main, &QWidget::close);
         });
     }
     main.show();

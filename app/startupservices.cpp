@@ -3,6 +3,7 @@
 #include "app/serverlink.h"
 #include "broker/busycursor.h"
 #include "broker/rpccall.h"
+#include "broker/ui/fxBroker.h"
 #include "broker/ui/widgetsignonui.h"
 #include "common/widgetmsgbox.h"
 
@@ -15,6 +16,7 @@ void InstallProgramServices()
 {
     installWidgetMessageBoxes();
     installWidgetSignonUi();
+    installCallLayerWindows();
     BusyCursorHooks hooks;
     hooks.show = []() {
         if (QApplication::overrideCursor())
@@ -41,6 +43,7 @@ CorvaneServices MakeServices(const QStringList &arguments)
     services.call = &CallProcedure;
     services.hasSecurityKey = [](const QString &key) { return HasSecurityKey(key); };
     services.setCallLogLimit = [](int limit) { SetRPCLogLimit(limit); };
+    services.showCallLog = []() { ShowCallLog(QApplication::activeWindow()); };
     return services;
 }
 

@@ -7,7 +7,8 @@
 
 namespace cvn {
 
-// The message boxes, the sign-on windows and the hourglass of the broker's calls.
+// The message boxes, the sign-on windows, the server list and the hourglass of the
+// broker's calls.
 void InstallProgramServices();
 
 // The main window's services over the program's call layer.

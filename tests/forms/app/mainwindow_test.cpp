@@ -8,6 +8,7 @@
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
+#include "modal_driver.h"
 
 #include <QDir>
 #include <QLabel>
@@ -124,6 +125,7 @@ TEST(MainWindow, KnownPatientIsShownLockedAndUnlockedAtClose)
     EXPECT_EQ(form->pnlTop->cbxIndic->items().count(), 4);
     EXPECT_EQ(form->pnlTop->cbxIndic->items().strings(3), s("Other"));
     EXPECT_EQ(form->inactivityTimeout().interval(), 45000U);
+    EXPECT_EQ(RPCLogLimit(), 50);
     EXPECT_TRUE(form->inactivityTimeout().running());
     EXPECT_FALSE(form->mnuHelpBroker->isVisible());
     EXPECT_FALSE(form->mnuHelpBroker->isEnabled());
@@ -164,6 +166,15 @@ TEST(MainWindow, NewPatientIsNeitherLockedNorUnlocked)
     // The user holds the programmer key: the call log is offered.
     EXPECT_TRUE(form->mnuHelpBroker->isVisible());
     EXPECT_TRUE(form->mnuHelpBroker->isEnabled());
+    QString viewer;
+    {
+        auto driver = cvn::test::whenModal([&viewer](QWidget *w) {
+            viewer = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        form->mnuHelpBroker->trigger();
+    }
+    EXPECT_EQ(viewer, s("TfrmBroker"));
     form->close();
     EXPECT_FALSE(rig.calls().contains(s("QXKT1 LOCK")));
     EXPECT_FALSE(rig.calls().contains(s("QXKT1 UNLOCK")));
