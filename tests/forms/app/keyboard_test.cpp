@@ -1,0 +1,84 @@
+// The window used with the keyboard alone: the header's fields in tab order, the menus by
+// their mnemonics, the About box closed with Enter, the program left with Alt+F, X.
+#include "app/fraFlowsheet.h"
+#include "app/fraHeader.h"
+#include "app/fraUtilities.h"
+#include "controls/qxcombobox.h"
+#include "corvane_rig.h"
+#include "modal_driver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using namespace corvane_test;
+
+bool waitFor(const std::function<bool()> &condition, int ms = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Opens a menu of the menu bar with Alt and its letter, then picks an item by its letter.
+void menuKeys(QWidget *window, Qt::Key menu, Qt::Key item)
+{
+    QTest::keyClick(window, menu, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([]() { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), item);
+}
+
+TEST(Keyboard, TheWindowWorksWithoutAMouse)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TfraHeader *h = form->pnlTop;
+
+    h->cbxIndic->editBox()->setFocus();
+    ASSERT_TRUE(waitFor([h]() { return h->cbxIndic->editBox()->hasFocus(); }));
+    // Down arrow picks the first indication; the code follows.
+    QTest::keyClick(h->cbxIndic->editBox(), Qt::Key_Down);
+    EXPECT_EQ(h->edtICD9->text(), s("I48.91"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([h]() { return h->cbxINRGoal->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), s("2.0-3.0"));
+    EXPECT_EQ(h->cbxINRGoal->currentText(), s("2.0-3.0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([h]() { return h->cbxSite->editBox()->hasFocus(); }));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    menuKeys(form.get(), Qt::Key_V, Qt::Key_F);
+    EXPECT_TRUE(waitFor([&form]() { return form->pcMain->currentWidget() == form->tsFlow; }));
+    menuKeys(form.get(), Qt::Key_V, Qt::Key_U);
+    EXPECT_TRUE(waitFor([&form]() { return form->pcMain->currentWidget() == form->tsSTAT; }));
+
+    QString about;
+    {
+        auto driver = cvn::test::whenModal([&about](QWidget *w) {
+            about = w->windowTitle();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        menuKeys(form.get(), Qt::Key_H, Qt::Key_A);
+        EXPECT_TRUE(driver->waitUntilRan());
+    }
+    EXPECT_EQ(about, s("About Corvane"));
+    // The offscreen platform does not hand the activation back by itself.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    menuKeys(form.get(), Qt::Key_F, Qt::Key_X);
+    EXPECT_TRUE(waitFor([&form]() { return !form->isVisible(); }));
+    EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+}
+
+} // namespace
