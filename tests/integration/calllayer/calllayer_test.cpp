@@ -342,6 +342,16 @@ TEST_F(CallLayerTest, AServerErrorShowsItsTextAndTheCallReturnsEmpty)
     EXPECT_EQ(entry(0).last(),
               QStringLiteral(
                   "Results -----------------------------------------------------------------"));
+
+    // The connection gone by the time the error is shown: the program ends.
+    SharedBroker()->OnRPCCall = [](TZEDOvorod &b) { b.setConnected(false); };
+    {
+        ScriptedMessageBoxes boxes;
+        boxes.expect(QStringLiteral("An error occurred on the server."));
+        CallRPC(QStringLiteral("QXKT BROKEN"), {});
+    }
+    SharedBroker()->OnRPCCall = nullptr;
+    EXPECT_EQ(ended, 1);
     cvn::setApplicationEnder(previousEnder);
 }
 
