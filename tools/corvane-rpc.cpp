@@ -166,7 +166,7 @@ QString parseArguments(const QStringList &args, Options &o, bool &help, bool &ve
         return {};
     };
     for (; i < args.size(); ++i) {
-        const QString arg = args.at(i);
+        const QString &arg = args.at(i);
         if (arg == QLatin1String("--")) {
             ++i;
             break;
