@@ -3,6 +3,7 @@
 #include "broker/rpccall.h"
 #include "broker/ui/fRpcConfig.h"
 #include "broker/ui/fxBroker.h"
+#include "common/screenreader.h"
 #include "modal_driver.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
@@ -139,18 +140,29 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
 {
     connect();
     CallRPC(QStringLiteral("QXKT PING"), {QStringLiteral("newest")});
-    QString seen;
-    auto driver = cvn::test::whenModal([&seen](QWidget *w) {
-        ASSERT_TRUE(qobject_cast<TfrmBroker *>(w));
-        seen = w->findChild<QLabel *>(QStringLiteral("lblCallID"))->text() + u'|'
-            + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
-        QTest::keyRelease(w, Qt::Key_Escape);
-    });
-    ShowCallLog();
-    EXPECT_TRUE(driver->ran());
-    EXPECT_TRUE(seen.startsWith(QStringLiteral("Last Call Minus: 0|QXKT PING")))
-        << qPrintable(seen);
-    EXPECT_TRUE(seen.contains(QStringLiteral("literal\tnewest")));
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader);
+        cvn::setScreenReaderProbes({[] { return QList<cvn::ProcessEntry> {}; },
+                                    [] { return QStringList {}; }, [reader] { return reader; }});
+        QString seen;
+        Qt::FocusPolicy focus = Qt::NoFocus;
+        auto driver = cvn::test::whenModal([&](QWidget *w) {
+            ASSERT_TRUE(qobject_cast<TfrmBroker *>(w));
+            auto *callId = w->findChild<QLabel *>(QStringLiteral("lblCallID"));
+            seen = callId->text() + u'|'
+                + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
+            focus = callId->focusPolicy();
+            QTest::keyRelease(w, Qt::Key_Escape);
+        });
+        ShowCallLog();
+        EXPECT_TRUE(driver->ran());
+        EXPECT_TRUE(seen.startsWith(QStringLiteral("Last Call Minus: 0|QXKT PING")))
+            << qPrintable(seen);
+        EXPECT_TRUE(seen.contains(QStringLiteral("literal\tnewest")));
+        // The call number is reached with Tab only by screen-reader users.
+        EXPECT_EQ(focus & Qt::TabFocus, reader ? Qt::TabFocus : Qt::NoFocus);
+    }
+    cvn::setScreenReaderProbes({});
 }
 
 TEST_F(CallViewerTest, RelativeLapsedTime)
