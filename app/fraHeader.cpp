@@ -27,7 +27,7 @@ TfraHeader::TfraHeader(QWidget *parent)
 {
     setObjectName(QStringLiteral("pnlTop"));
     setFrameShape(QFrame::StyledPanel);
-    setFixedSize(609, 150);
+    setFixedSize(609, 160);
 
     lblPname = named(new TQN508StaticText(this), "lblPname", {8, 6, 300, 20});
     QFont bold = lblPname->font();
@@ -40,31 +40,33 @@ TfraHeader::TfraHeader(QWidget *parent)
     lblINRdt = named(new TQN508StaticText(this), "lblINRdt", {536, 6, 66, 20});
 
     lblAutoPrimIndicCap = named(new QLabel(QStringLiteral("Primary Indication:"), this),
-                                "lblAutoPrimIndicCap", {8, 30, 110, 18});
-    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {120, 30, 200, 18});
+                                "lblAutoPrimIndicCap", {350, 34, 112, 18});
+    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {464, 34, 138, 18});
     lblAutoSecIndicCap = named(new QLabel(QStringLiteral("Secondary Indication:"), this),
-                               "lblAutoSecIndicCap", {324, 30, 120, 18});
-    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {446, 30, 156, 18});
+                               "lblAutoSecIndicCap", {8, 116, 116, 18});
+    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {126, 116, 100, 18});
     for (QWidget *w :
          {static_cast<QWidget *>(lblAutoPrimIndicCap), static_cast<QWidget *>(lblAutoPrimIndic),
           static_cast<QWidget *>(lblAutoSecIndicCap), static_cast<QWidget *>(lblAutoSecIndic)})
         w->hide();
 
     lblIndication = named(new QLabel(QStringLiteral("Primary Indication:"), this), "lblIndication",
-                          {8, 52, 110, 22});
-    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {120, 52, 260, 22});
+                          {8, 60, 116, 22});
+    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {126, 60, 254, 22});
     cbxIndic->setPieces(QStringLiteral("1"));
     cbxIndic->setSorted(false);
     cbxIndic->setSynonymChars(QStringLiteral("<>"));
     cbxIndic->setCaption(QStringLiteral("Primary Indication"));
     lblIndication->setBuddy(cbxIndic->editBox());
-    lblICD9 = named(new QLabel(QStringLiteral("Code:"), this), "lblICD9", {388, 52, 36, 22});
-    edtICD9 = named(new QLineEdit(this), "edtICD9", {426, 52, 90, 22});
+    lblICD9 = named(new QLabel(QStringLiteral("Code:"), this), "lblICD9", {388, 60, 36, 22});
+    edtICD9 = named(new QLineEdit(this), "edtICD9", {426, 60, 90, 22});
     edtICD9->setReadOnly(true);
+    // A display, not a field: a tab stop only for a screen reader (SetStaticTextTabStopTrue).
+    edtICD9->setFocusPolicy(Qt::ClickFocus);
     edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
 
-    lblGoal = named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 80, 110, 22});
-    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {120, 80, 100, 22});
+    lblGoal = named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 88, 116, 22});
+    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {126, 88, 94, 22});
     cbxINRGoal->setEditable(true);
     cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
     cbxINRGoal->addItems(cvn::GoalRangeItems());
@@ -73,10 +75,10 @@ TfraHeader::TfraHeader(QWidget *parent)
     lblGoal->setBuddy(cbxINRGoal);
 
     gbxContactInfo = named(new QGroupBox(QStringLiteral("Contact Information"), this),
-                           "gbxContactInfo", {228, 76, 374, 68});
+                           "gbxContactInfo", {228, 84, 374, 72});
 
     gbxINRset = named(new QGroupBox(QStringLiteral("Set Other Goal Range"), this), "gbxINRset",
-                      {228, 76, 374, 68});
+                      {228, 84, 374, 72});
     auto *lblMin =
         named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {8, 28, 60, 22});
     edtMin = named(new QLineEdit(gbxINRset), "edtMin", {70, 28, 50, 22});
@@ -91,16 +93,16 @@ TfraHeader::TfraHeader(QWidget *parent)
     btnNGClose->setAccessibleName(QStringLiteral("Close the other goal range"));
     gbxINRset->hide();
 
-    lblSite = named(new QLabel(QStringLiteral("Clinic:"), this), "lblSite", {8, 112, 110, 22});
-    cbxSite = named(new TQXComboBox(this), "cbxSite", {120, 112, 100, 22});
+    lblSite = named(new QLabel(QStringLiteral("&Clinic:"), this), "lblSite", {8, 32, 116, 22});
+    cbxSite = named(new TQXComboBox(this), "cbxSite", {126, 32, 214, 22});
     cbxSite->setPieces(QStringLiteral("1"));
     cbxSite->setSorted(true);
     cbxSite->setListItemsOnly(true);
     cbxSite->setCaption(QStringLiteral("Clinic"));
     lblSite->setBuddy(cbxSite->editBox());
 
+    setTabOrder(cbxSite, cbxIndic);
     setTabOrder(cbxIndic, cbxINRGoal);
-    setTabOrder(cbxINRGoal, cbxSite);
 }
 
 QList<QWidget *> TfraHeader::staticTexts() const

@@ -44,7 +44,9 @@ TEST(Keyboard, TheWindowWorksWithoutAMouse)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     TfraHeader *h = form->pnlTop;
 
-    h->cbxIndic->editBox()->setFocus();
+    h->cbxSite->editBox()->setFocus();
+    ASSERT_TRUE(waitFor([h]() { return h->cbxSite->editBox()->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(waitFor([h]() { return h->cbxIndic->editBox()->hasFocus(); }));
     // Down arrow picks the first indication; the code follows.
     QTest::keyClick(h->cbxIndic->editBox(), Qt::Key_Down);
@@ -53,8 +55,6 @@ TEST(Keyboard, TheWindowWorksWithoutAMouse)
     EXPECT_TRUE(waitFor([h]() { return h->cbxINRGoal->hasFocus(); }));
     QTest::keyClicks(QApplication::focusWidget(), s("2.0-3.0"));
     EXPECT_EQ(h->cbxINRGoal->currentText(), s("2.0-3.0"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(waitFor([h]() { return h->cbxSite->editBox()->hasFocus(); }));
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     menuKeys(form.get(), Qt::Key_V, Qt::Key_F);
