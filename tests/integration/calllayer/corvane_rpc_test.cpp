@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,39 @@ TEST_F(CorvaneRpcTest, ExitCodes)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(),
               QStringLiteral("corvane-rpc ") + QStringLiteral(CORVANE_VERSION_TEXT));
+}
+
+TEST_F(CorvaneRpcTest, AsksForTheCodesOnTheTerminalWithoutEcho)
+{
+    // A terminal of its own: util-linux "script" runs the program on a pseudo-terminal.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+    server.answer(QStringLiteral("QXKT PING"), QStringList {QStringLiteral("pong")});
+    QStringList command {QStringLiteral(CORVANE_RPC_EXE)};
+    command += at();
+    command.append(QStringLiteral("'QXKT PING'"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("CORVANE_AV"));
+    p.setProcessEnvironment(env);
+    p.start(script, {QStringLiteral("-qec"), command.join(u' '), QStringLiteral("/dev/null")});
+    QByteArray seen;
+    auto waitFor = [&](const QByteArray &text) {
+        while (!seen.contains(text) && p.waitForReadyRead(10000))
+            seen += p.readAll();
+        return seen.contains(text);
+    };
+    ASSERT_TRUE(waitFor("Access code: ")) << seen.toStdString();
+    p.write("DEMO1\r");
+    ASSERT_TRUE(waitFor("Verify code: ")) << seen.toStdString();
+    p.write("DEMO1!!\r");
+    ASSERT_TRUE(waitFor("pong")) << seen.toStdString();
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    seen += p.readAll();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(seen.contains("DEMO1")) << seen.toStdString();
 }
 
 TEST_F(CorvaneRpcTest, CodesNeverComeFromTheCommandLineOrReachTheOutput)
