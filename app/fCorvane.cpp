@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -288,6 +289,12 @@ bool TfrmCorvane::TimeoutCondition() const
 
 void TfrmCorvane::TimeOutAction()
 {
+    if (m_loading) {
+        // Start-up is waiting on a message the user left (the time-out's condition holds
+        // only before the chart lock is taken): nothing was written, the program ends here.
+        std::fflush(stdout);
+        std::quick_exit(EXIT_SUCCESS);
+    }
     m_closingFromTimeout = true;
     try {
         close();

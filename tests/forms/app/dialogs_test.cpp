@@ -1,9 +1,12 @@
 #include "app/abouttexts.h"
 #include "app/fAbout.h"
+#include "app/fPlaceholders.h"
+#include "app/fSplash.h"
 #include "app/fTimeout.h"
 #include "app/fraHeader.h"
 #include "app/fraUtilities.h"
 #include "common/filecrc.h"
+#include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
 #include "modal_driver.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -253,6 +257,39 @@ TEST(UnlockRecord, ListsLockedRecordsAndReleasesTheChosenOne)
     EXPECT_FALSE(u->pnlPtLookUp->isVisible());
     EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
     EXPECT_EQ(rig.calls().count(s("QXKT1 GETPT")), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Splash, ShowsTheVersionAndClosesOnTheFirstActivation)
+{
+    auto *splash = new TfrmSplashCVN(corvane_test::s("1.2.3.0"));
+    EXPECT_EQ(splash->windowTitle(), corvane_test::s("Corvane Splash Screen"));
+    EXPECT_EQ(splash->lblTitle->text(), corvane_test::s("Corvane Flow Sheet"));
+    EXPECT_EQ(splash->lblVersion->text(), corvane_test::s("version 1.2.3.0"));
+    EXPECT_TRUE(splash->lblTitle->accessibleName().endsWith(corvane_test::s(" version 1.2.3.0")));
+    splash->show();
+    EXPECT_TRUE(waitFor([splash]() { return splash->lblTitle->hasFocus(); }));
+
+    corvane_test::CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    QPointer<QWidget> watched(splash);
+    form->setSplash(splash);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(waitFor([&watched]() { return watched.isNull(); }));
+    form->close();
+}
+
+TEST(Dialogs, FormsCreatedWithTheMainWindowCarryTheirCaptions)
+{
+    EXPECT_EQ(TfrmCosign().windowTitle(), corvane_test::s("Set Co-signer"));
+    EXPECT_EQ(TfrmDSN().windowTitle(), corvane_test::s("Service Connection"));
+    EXPECT_EQ(TBridgeCommentDlg().windowTitle(), corvane_test::s("Bridging Comments"));
 }
 
 } // namespace
