@@ -20,6 +20,18 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+// A long text cut to the label's width; the whole text stays its tip and accessible name.
+void showFitted(TQN508StaticText *label, const QString &text)
+{
+    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(text);
+    label->setAccessibleName(text);
+}
+
+} // namespace
+
 void TfrmCorvane::wireHeader()
 {
     TfraHeader *h = pnlTop;
@@ -150,10 +162,10 @@ void TfrmCorvane::applySiteLoad(const cvn::SiteLoad &load)
     m_encounterGroupEnabled = p.encounterGroupEnabled;
     h->lblAutoPrimIndicCap->setVisible(p.autoPrimaryShown);
     h->lblAutoPrimIndic->setVisible(p.autoPrimaryShown);
-    h->lblAutoPrimIndic->setCaption(p.autoPrimaryText);
+    showFitted(h->lblAutoPrimIndic, p.autoPrimaryText);
     h->lblAutoSecIndicCap->setVisible(p.autoSecondaryShown);
     h->lblAutoSecIndic->setVisible(p.autoSecondaryShown);
-    h->lblAutoSecIndic->setCaption(p.autoSecondaryText);
+    showFitted(h->lblAutoSecIndic, p.autoSecondaryText);
     h->lblIndication->setText(p.indicationCaption);
     if (p.moveIndicationLabel)
         h->lblIndication->move(233, h->lblIndication->y());

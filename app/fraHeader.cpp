@@ -27,7 +27,7 @@ TfraHeader::TfraHeader(QWidget *parent)
 {
     setObjectName(QStringLiteral("pnlTop"));
     setFrameShape(QFrame::StyledPanel);
-    setFixedSize(609, 160);
+    setFixedSize(609, 168);
 
     lblPname = named(new TQN508StaticText(this), "lblPname", {8, 6, 300, 20});
     QFont bold = lblPname->font();
@@ -40,11 +40,11 @@ TfraHeader::TfraHeader(QWidget *parent)
     lblINRdt = named(new TQN508StaticText(this), "lblINRdt", {536, 6, 66, 20});
 
     lblAutoPrimIndicCap = named(new QLabel(QStringLiteral("Primary Indication:"), this),
-                                "lblAutoPrimIndicCap", {350, 34, 112, 18});
-    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {464, 34, 138, 18});
+                                "lblAutoPrimIndicCap", {8, 144, 116, 18});
+    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {126, 144, 176, 18});
     lblAutoSecIndicCap = named(new QLabel(QStringLiteral("Secondary Indication:"), this),
-                               "lblAutoSecIndicCap", {8, 116, 116, 18});
-    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {126, 116, 100, 18});
+                               "lblAutoSecIndicCap", {304, 144, 132, 18});
+    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {438, 144, 164, 18});
     for (QWidget *w :
          {static_cast<QWidget *>(lblAutoPrimIndicCap), static_cast<QWidget *>(lblAutoPrimIndic),
           static_cast<QWidget *>(lblAutoSecIndicCap), static_cast<QWidget *>(lblAutoSecIndic)})
@@ -75,10 +75,10 @@ TfraHeader::TfraHeader(QWidget *parent)
     lblGoal->setBuddy(cbxINRGoal);
 
     gbxContactInfo = named(new QGroupBox(QStringLiteral("Contact Information"), this),
-                           "gbxContactInfo", {228, 84, 374, 72});
+                           "gbxContactInfo", {228, 84, 374, 56});
 
     gbxINRset = named(new QGroupBox(QStringLiteral("Set Other Goal Range"), this), "gbxINRset",
-                      {228, 84, 374, 72});
+                      {228, 84, 374, 56});
     auto *lblMin =
         named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {8, 28, 60, 22});
     edtMin = named(new QLineEdit(gbxINRset), "edtMin", {70, 28, 50, 22});

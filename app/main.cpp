@@ -5,6 +5,8 @@
 #include "app/fSplash.h"
 #include "app/serverlink.h"
 #include "app/startupservices.h"
+#include "broker/busycursor.h"
+#include "broker/rpccall.h"
 #include "common/fileversion.h"
 
 #include <QApplication>
@@ -29,12 +31,26 @@ void takeCodesFromStandardInput()
     codes.fill(u' ');
 }
 
+// Signs off while the application and its cursor still exist (the broker belongs to the
+// application object and would otherwise go last).
+void disconnect()
+{
+    if (TZEDOvorod *broker = SharedBroker())
+        broker->setConnected(false);
+    cvn::setBusyCursorHooks({});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    cvn::InstallProgramServices();
+    // Scripted runs (the demo without a screen, the benchmark) learn when the window is
+    // shown and have it closed after a while, through closing: the chart lock is released.
+    bool autoCloseOk = false;
+    const int autoCloseMs = qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS", &autoCloseOk);
+    const bool scripted = autoCloseOk && autoCloseMs >= 0;
+    cvn::InstallProgramServices(!scripted);
 
     auto splash = std::make_unique<TfrmSplashCVN>(
         FileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion")));
@@ -52,14 +68,12 @@ int main(int argc, char *argv[])
     TBridgeCommentDlg bridge(&main);
     splash.reset();
 
-    if (main.startupEnded())
+    if (main.startupEnded()) {
+        disconnect();
         return 0;
+    }
 
-    // Scripted runs (the demo without a screen, the benchmark) learn when the window is
-    // shown and have it closed after a while, through closing: the chart lock is released.
-    bool autoCloseOk = false;
-    const int autoCloseMs = qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS", &autoCloseOk);
-    if (autoCloseOk && autoCloseMs >= 0) {
+    if (scripted) {
         QTimer::singleShot(0, &main, [&main, autoCloseMs]() {
             std::fputs("corvane: main window shown\n", stdout);
             std::fflush(stdout);
@@ -67,5 +81,7 @@ int main(int argc, char *argv[])
         });
     }
     main.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    disconnect();
+    return result;
 }

@@ -12,9 +12,10 @@
 
 namespace cvn {
 
-void InstallProgramServices()
+void InstallProgramServices(bool onScreenMessages)
 {
-    installWidgetMessageBoxes();
+    if (onScreenMessages)
+        installWidgetMessageBoxes();
     installWidgetSignonUi();
     installCallLayerWindows();
     BusyCursorHooks hooks;

@@ -9,7 +9,9 @@ namespace cvn {
 
 // The message boxes, the sign-on windows, the server list and the hourglass of the
 // broker's calls.
-void InstallProgramServices();
+// A scripted run (no one at the screen) keeps the message boxes on standard error, each
+// answered with its default button.
+void InstallProgramServices(bool onScreenMessages = true);
 
 // The main window's services over the program's call layer.
 CorvaneServices MakeServices(const QStringList &arguments);

@@ -4,6 +4,7 @@
 #
 #   ./scripts/demo.sh              # patient 1001 (HARTWELL,MARGARET)
 #   DEMO_PATIENT=1006 ./scripts/demo.sh   # a chart someone else holds: "Chart Unavailable"
+#   DEMO_PATIENT=1003 ./scripts/demo.sh   # not yet a clinic patient: "Add patient to file?"
 #
 # Without a display it runs under Xvfb, signs on with the demo codes by itself, saves a
 # screenshot of the main window to build/demo-screenshot.png and closes after a few seconds.
@@ -12,10 +13,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 ./scripts/install-deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target corvane tessel-server
-
-build=$root/build/dev
+# CORVANE_BUILD_DIR: build the dev preset in another folder (a developer's own).
+build=${CORVANE_BUILD_DIR:-$root/build/dev}
+cmake --preset dev -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target corvane tessel-server
 server=$build/server/tessel-server
 program=$build/app/corvane
 patient=${DEMO_PATIENT:-1001}
@@ -80,7 +81,9 @@ xvfb-run -a -s "-screen 0 800x720x24" bash -c '
   done
   if grep -q "main window shown" "$CORVANE_DEMO_WORK/corvane.out"; then
     sleep 1.5
-    import -window root "$CORVANE_DEMO_SHOT"
+    # The main window alone when X can name it, else the whole screen.
+    window=$(xwininfo -root -tree 2>/dev/null | awk "/\"Corvane\"/ {print \$1; exit}")
+    import -window "${window:-root}" "$CORVANE_DEMO_SHOT"
     echo "demo: screenshot of the main window saved to $CORVANE_DEMO_SHOT"
   else
     echo "demo: the main window was not shown (start-up ended or is waiting on a message)" >&2
