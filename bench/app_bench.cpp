@@ -2,7 +2,10 @@
 // patient 1001 against a local tessel-server on a fresh demo database (the connection,
 // sign-on, context and every start-up procedure included), against the time a bare Qt
 // program of the same window size needs to show its window. Both run offscreen and signal
-// "shown" on standard output; the ratio is printed at the end.
+// "shown" on standard output; the ratio is printed at the end. The server hashes the codes
+// at its cheapest setting, so that the sign-on measures the program and not the server's
+// deliberate hashing cost.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,9 +29,19 @@ struct DemoServer
     DemoServer()
     {
         const QString db = dir.filePath(QStringLiteral("demo.sqlite"));
-        QProcess::execute(
+        // The codes' hash cost is the server's deliberate price of a sign-on, not part of
+        // the program's start: the demo database uses the cheapest setting.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
+        QProcess init;
+        init.setProcessEnvironment(env);
+        init.setStandardOutputFile(QProcess::nullDevice());
+        init.setStandardErrorFile(QProcess::nullDevice());
+        init.start(
             QStringLiteral(TESSEL_SERVER_EXE),
             {QStringLiteral("init"), QStringLiteral("--database"), db, QStringLiteral("--demo")});
+        init.waitForFinished(30000);
+        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(QStringLiteral(TESSEL_SERVER_EXE),
@@ -67,6 +80,7 @@ double timeToShown(const QString &program, const QStringList &arguments, bool wi
     p.start(program, arguments);
     if (withCodes) {
         p.write("DEMO1;DEMO1!\n");
+        p.waitForBytesWritten(5000);
         p.closeWriteChannel();
     }
     double seconds = -1;
@@ -127,6 +141,7 @@ BENCHMARK(BM_CorvaneShown)->UseManualTime()->Iterations(8)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
