@@ -11,6 +11,7 @@
 #include "app/fraPreferences.h"
 #include "app/fraUtilities.h"
 #include "app/mainwindowrules.h"
+#include "app/speaker.h"
 #include "common/screenreader.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
@@ -67,6 +68,10 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
 
 TfrmCorvane::~TfrmCorvane()
 {
+    // The children go after this body: their focus changes must not reach this window.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *watched : pnlTop->findChildren<QObject *>())
+        watched->removeEventFilter(this);
     m_timeout.remove();
 }
 
@@ -110,6 +115,7 @@ void TfrmCorvane::buildWindow()
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCorvane::pcMainChange);
     connect(tsDem, &TfraDemographics::pressed, this, &TfrmCorvane::leaveStayOnTop);
     tsSTAT->setProcedureCall(m_services.call);
+    tsSTAT->setSpeaker(&cvn::SpeakToScreenReader);
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);

@@ -65,7 +65,8 @@ bool TfrmCorvane::eventFilter(QObject *watched, QEvent *event)
                 && !cvn::GoalBoundKeyAccepted(key, cvn::decimalSeparator()))
                 return true;
         }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == h->cbxINRGoal) {
+    } else if (event->type() == QEvent::MouseButtonPress
+               && (watched == h->cbxINRGoal || watched == h->cbxINRGoal->lineEdit())) {
         leaveStayOnTop();
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving a field within the window, not the window losing its activation.

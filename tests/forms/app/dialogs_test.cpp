@@ -5,7 +5,10 @@
 #include "app/fTimeout.h"
 #include "app/fraHeader.h"
 #include "app/fraUtilities.h"
+#include "app/speaker.h"
+#include "app/unlockrecord.h"
 #include "common/filecrc.h"
+#include "common/screenreader.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
@@ -237,10 +240,22 @@ TEST(UnlockRecord, ListsLockedRecordsAndReleasesTheChosenOne)
     form->pcMain->setCurrentWidget(u);
     EXPECT_FALSE(u->pnlPtLookUp->isVisible());
 
-    // Nothing chosen: nothing is released.
+    // With a screen reader the list speaks its hint when entered, on its first item.
+    cvn::setScreenReaderProbes({{}, {}, []() { return true; }});
+    QStringList spoken;
+    cvn::setSpeaker([&spoken](const QString &text) { spoken.append(text); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     u->btnUnlock->click();
     EXPECT_TRUE(u->pnlPtLookUp->isVisible());
     EXPECT_EQ(u->qxbxPTlU->items().count(), 2);
+    EXPECT_TRUE(waitFor([&spoken]() { return !spoken.isEmpty(); }));
+    EXPECT_EQ(spoken.value(0), cvn::LockedPatientListSpokenHint());
+    EXPECT_EQ(u->qxbxPTlU->itemIndex(), 0);
+    cvn::setSpeaker({});
+    cvn::setScreenReaderProbes({});
+
+    // Nothing chosen: nothing is released.
     u->qxbxPTlU->setItemIndex(-1);
     u->btnUnlockRec->click();
     EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 0);
