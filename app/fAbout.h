@@ -18,18 +18,18 @@ public:
     // Shows the box for the running program, modally.
     static void Execute(QWidget *owner);
 
-    QLabel *imgLogo;
-    QLabel *lblProductName;
-    QLabel *lblFileVersion;
-    QLabel *lblCompanyName;
-    QLabel *lblFileDescription;
-    QLabel *lblInternalName;
-    QLabel *lblOriginalFileName;
-    QLabel *lblComments;
-    QLabel *lblCRC;
-    QPlainTextEdit *lblLegalCopyright;
-    QPlainTextEdit *lbl508Notice;
-    QPushButton *cmdOK;
+    QLabel *imgLogo = nullptr;
+    QLabel *lblProductName = nullptr;
+    QLabel *lblFileVersion = nullptr;
+    QLabel *lblCompanyName = nullptr;
+    QLabel *lblFileDescription = nullptr;
+    QLabel *lblInternalName = nullptr;
+    QLabel *lblOriginalFileName = nullptr;
+    QLabel *lblComments = nullptr;
+    QLabel *lblCRC = nullptr;
+    QPlainTextEdit *lblLegalCopyright = nullptr;
+    QPlainTextEdit *lbl508Notice = nullptr;
+    QPushButton *cmdOK = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

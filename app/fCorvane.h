@@ -82,36 +82,36 @@ public:
     // The help file beside the program.
     static QString HelpFilePath();
 
-    TfraHeader *pnlTop;
-    QTabWidget *pcMain;
-    TfraDemographics *tsDem;
-    TfraPreferences *tsUp;
-    TfraFlowsheet *tsFlow;
-    TfraEnterInfo *tsInfo;
-    TfraExit *tsExit;
-    TfraUtilities *tsSTAT;
+    TfraHeader *pnlTop = nullptr;
+    QTabWidget *pcMain = nullptr;
+    TfraDemographics *tsDem = nullptr;
+    TfraPreferences *tsUp = nullptr;
+    TfraFlowsheet *tsFlow = nullptr;
+    TfraEnterInfo *tsInfo = nullptr;
+    TfraExit *tsExit = nullptr;
+    TfraUtilities *tsSTAT = nullptr;
 
-    QMenu *mnuFile;
-    QAction *mnuExit;
-    QMenu *mnuEdit;
-    QAction *mnuUndo;
-    QAction *mnuCut;
-    QAction *mnuCopy;
-    QAction *mnuPaste;
-    QMenu *mnuView;
-    QAction *mnuDemographics;
-    QAction *mnuPtPreferences;
-    QAction *mnuFlowSheet;
-    QAction *mnuEnterInformation;
-    QAction *mnuEnterOutsideLab;
-    QAction *mnuNewFlowSheetEntry;
-    QAction *Complications1;
-    QAction *mnuExitTab;
-    QAction *mnuUtilities;
-    QMenu *mnuHelp;
-    QAction *mnuCorvaneHelp;
-    QAction *mnuHelpBroker;
-    QAction *mnuAbout;
+    QMenu *mnuFile = nullptr;
+    QAction *mnuExit = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QAction *mnuUndo = nullptr;
+    QAction *mnuCut = nullptr;
+    QAction *mnuCopy = nullptr;
+    QAction *mnuPaste = nullptr;
+    QMenu *mnuView = nullptr;
+    QAction *mnuDemographics = nullptr;
+    QAction *mnuPtPreferences = nullptr;
+    QAction *mnuFlowSheet = nullptr;
+    QAction *mnuEnterInformation = nullptr;
+    QAction *mnuEnterOutsideLab = nullptr;
+    QAction *mnuNewFlowSheetEntry = nullptr;
+    QAction *Complications1 = nullptr;
+    QAction *mnuExitTab = nullptr;
+    QAction *mnuUtilities = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuCorvaneHelp = nullptr;
+    QAction *mnuHelpBroker = nullptr;
+    QAction *mnuAbout = nullptr;
 
     // The edit control the Edit menu acts on (set when the menu opens).
     QWidget *editControl() const { return m_editCtrl; }

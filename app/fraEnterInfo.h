@@ -15,16 +15,16 @@ class TfraEnterInfo : public QWidget
 public:
     explicit TfraEnterInfo(QWidget *parent = nullptr);
 
-    QTabWidget *pcInfo;
-    QWidget *tsOLD;
-    QWidget *tsNewFSEntry;
-    QWidget *tsComplications;
-    QWidget *tsHidden;
-    QLabel *lblHidden;
+    QTabWidget *pcInfo = nullptr;
+    QWidget *tsOLD = nullptr;
+    QWidget *tsNewFSEntry = nullptr;
+    QWidget *tsComplications = nullptr;
+    QWidget *tsHidden = nullptr;
+    QLabel *lblHidden = nullptr;
 
     // The last-INR and date copies of the new-entry page (set on activation).
-    QLabel *lblNINRval;
-    QLabel *lblNidate;
-    QLabel *lblNdate;
-    QLabel *lblNTWDval;
+    QLabel *lblNINRval = nullptr;
+    QLabel *lblNidate = nullptr;
+    QLabel *lblNdate = nullptr;
+    QLabel *lblNTWDval = nullptr;
 };

@@ -21,32 +21,32 @@ class TfraHeader : public QFrame
 public:
     explicit TfraHeader(QWidget *parent = nullptr);
 
-    TQN508StaticText *lblPname;
-    TQN508StaticText *lblSSN;
-    QLabel *lblINRcap;
-    TQN508StaticText *lblINRval;
-    TQN508StaticText *lblINRdt;
+    TQN508StaticText *lblPname = nullptr;
+    TQN508StaticText *lblSSN = nullptr;
+    QLabel *lblINRcap = nullptr;
+    TQN508StaticText *lblINRval = nullptr;
+    TQN508StaticText *lblINRdt = nullptr;
 
-    QLabel *lblAutoPrimIndicCap;
-    TQN508StaticText *lblAutoPrimIndic;
-    QLabel *lblAutoSecIndicCap;
-    TQN508StaticText *lblAutoSecIndic;
-    QLabel *lblIndication;
-    TQXComboBox *cbxIndic;
-    QLabel *lblICD9;
-    QLineEdit *edtICD9;
+    QLabel *lblAutoPrimIndicCap = nullptr;
+    TQN508StaticText *lblAutoPrimIndic = nullptr;
+    QLabel *lblAutoSecIndicCap = nullptr;
+    TQN508StaticText *lblAutoSecIndic = nullptr;
+    QLabel *lblIndication = nullptr;
+    TQXComboBox *cbxIndic = nullptr;
+    QLabel *lblICD9 = nullptr;
+    QLineEdit *edtICD9 = nullptr;
 
-    QLabel *lblGoal;
-    QComboBox *cbxINRGoal;
-    QGroupBox *gbxINRset;
-    QLineEdit *edtMin;
-    QLineEdit *edtMax;
-    QPushButton *btnNGOK;
-    QPushButton *btnNGClose;
-    QGroupBox *gbxContactInfo;
+    QLabel *lblGoal = nullptr;
+    QComboBox *cbxINRGoal = nullptr;
+    QGroupBox *gbxINRset = nullptr;
+    QLineEdit *edtMin = nullptr;
+    QLineEdit *edtMax = nullptr;
+    QPushButton *btnNGOK = nullptr;
+    QPushButton *btnNGClose = nullptr;
+    QGroupBox *gbxContactInfo = nullptr;
 
-    QLabel *lblSite;
-    TQXComboBox *cbxSite;
+    QLabel *lblSite = nullptr;
+    TQXComboBox *cbxSite = nullptr;
 
     // The static texts and read-only displays, for the tab stops a screen reader needs.
     QList<QWidget *> staticTexts() const;

@@ -24,12 +24,12 @@ public:
     // What a screen reader says on entering the list (nothing without one).
     void setSpeaker(std::function<void(const QString &)> speak) { m_speak = std::move(speak); }
 
-    QLabel *lblUnlock;
-    QPushButton *btnUnlock;
-    QFrame *pnlPtLookUp;
-    TQXComboBox *qxbxPTlU;
-    QPushButton *btnUnlockRec;
-    QPushButton *btnCancelUnlock;
+    QLabel *lblUnlock = nullptr;
+    QPushButton *btnUnlock = nullptr;
+    QFrame *pnlPtLookUp = nullptr;
+    TQXComboBox *qxbxPTlU = nullptr;
+    QPushButton *btnUnlockRec = nullptr;
+    QPushButton *btnCancelUnlock = nullptr;
 
 private:
     void btnUnlockClick();
