@@ -10,6 +10,7 @@
 #include "common/fileversion.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -40,6 +41,15 @@ void disconnect()
     cvn::setBusyCursorHooks({});
 }
 
+void centreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = window.screen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,6 +64,8 @@ int main(int argc, char *argv[])
 
     auto splash = std::make_unique<TfrmSplashCVN>(
         FileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion")));
+    splash->adjustSize();
+    centreOnScreen(*splash);
     splash->show();
     splash->repaint();
     QApplication::processEvents();
@@ -80,6 +92,7 @@ int main(int argc, char *argv[])
             QTimer::singleShot(autoCloseMs, &main, &QWidget::close);
         });
     }
+    centreOnScreen(main);
     main.show();
     const int result = QApplication::exec();
     disconnect();
