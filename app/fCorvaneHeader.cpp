@@ -168,8 +168,8 @@ void TfrmCorvane::applySiteLoad(const cvn::SiteLoad &load)
     h->lblAutoSecIndic->setVisible(p.autoSecondaryShown);
     showFitted(h->lblAutoSecIndic, p.autoSecondaryText);
     h->lblIndication->setText(p.indicationCaption);
-    if (p.moveIndicationLabel)
-        h->lblIndication->move(233, h->lblIndication->y());
+    // The new patient's "* " caption still fits where the label stands; this header's
+    // layout has no place for it at the other layout's left position 233.
 
     if (load.indications) {
         const QSignalBlocker quiet(h->cbxIndic);

@@ -161,7 +161,8 @@ TEST(MainWindow, NewPatientIsNeitherLockedNorUnlocked)
     EXPECT_TRUE(form->runValues().IsNewPatient);
     EXPECT_TRUE(form->tsDem->pnlNewPt->isVisibleTo(form->tsDem));
     EXPECT_EQ(form->pnlTop->lblIndication->text(), s("* Primary Indication:"));
-    EXPECT_EQ(form->pnlTop->lblIndication->x(), 233);
+    // The caption stays readable beside the box.
+    EXPECT_LE(form->pnlTop->lblIndication->geometry().right(), form->pnlTop->cbxIndic->x());
     EXPECT_FALSE(rig.calls().contains(s("QXKT1 ACDATA")));
     // The user holds the programmer key: the call log is offered.
     EXPECT_TRUE(form->mnuHelpBroker->isVisible());
