@@ -118,9 +118,10 @@ protected:
 
 TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)
 {
-    if (!serverChecksChartLocks())
-        GTEST_SKIP() << "tessel-server does not answer \"QXKT1 ACDATA\" yet";
     ScriptedMessageBoxes boxes;
+    // A server without the record's lock check reports it and start-up goes on to the lock.
+    if (!serverChecksChartLocks())
+        boxes.expect(s("Remote procedure not registered: QXKT1 ACDATA"));
     std::unique_ptr<TfrmCorvane> form = start("D=1001");
     ASSERT_FALSE(form->startupEnded());
     form->show();
