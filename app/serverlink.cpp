@@ -19,7 +19,8 @@ bool ConnectWithArguments(const QStringList &arguments, const QString &context)
 std::optional<QString> SharedBrokerLastError()
 {
     const TZEDOvorod *broker = SharedBroker();
-    if (!broker)
+    // An empty text would only show an empty box after the connection's own report.
+    if (!broker || broker->RPCBError.isEmpty())
         return std::nullopt;
     return broker->RPCBError;
 }

@@ -11,7 +11,7 @@ namespace cvn {
 
 // ConnectToServer with the command line's options (arguments: program first).
 bool ConnectWithArguments(const QStringList &arguments, const QString &context);
-// The shared broker's last error text (nothing when there is no broker or no error).
+// The shared broker's last error text (nothing when there is no broker or no text).
 std::optional<QString> SharedBrokerLastError();
 // CallRPC with literal text parameters; the result lines. Broker errors are thrown.
 QStringList CallProcedure(const QString &procedure, const QStringList &parameters);

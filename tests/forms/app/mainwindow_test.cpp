@@ -105,6 +105,32 @@ TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedure)
     std::unique_ptr<TfrmCorvane> form = rig.start();
     EXPECT_TRUE(form->startupEnded());
     EXPECT_TRUE(rig.calls().isEmpty()) << rig.calls().join(u',').toStdString();
+    for (const ScriptedMessageBoxes::Box &box : boxes.shown())
+        EXPECT_FALSE(box.text.isEmpty()) << box.caption.toStdString();
+}
+
+TEST(MainWindow, NoServerEndsWithTheConnectionsReport)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected();
+    // A port nobody listens on: a scripted server's, once it is gone.
+    quint16 port = 0;
+    {
+        ScriptedServer gone;
+        port = gone.port();
+    }
+    CorvaneServices services = cvn::MakeServices(
+        {s("corvane"), s("S=127.0.0.1"), s("P=") + QString::number(port), s("D=123")});
+    std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
+    EXPECT_TRUE(form->startupEnded());
+    EXPECT_TRUE(rig.calls().isEmpty());
+    // The connection's own report, then the broker's last error as a stop box.
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(0).text.contains(s("WSAECONNREFUSED")));
+    EXPECT_EQ(boxes.shown().at(1).text, boxes.shown().at(0).text);
+    EXPECT_EQ(boxes.shown().at(1).caption, s("Error"));
+    EXPECT_EQ(boxes.shown().at(1).flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
 }
 
 TEST(MainWindow, KnownPatientIsShownLockedAndUnlockedAtClose)
