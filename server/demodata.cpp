@@ -1,6 +1,7 @@
 #include "server/demodata.h"
 
 #include "server/clinicstore.h"
+#include "server/recordstore.h"
 #include "server/signon.h"
 
 #include <QDir>
@@ -139,8 +140,11 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
     }
     // The clinic's patients and parameters come in a file of their own beside this one.
     const QString clinicPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-clinic.tsv"));
-    if (QFileInfo::exists(clinicPath))
-        return loadClinicDemoData(store, clinicPath, error);
+    if (QFileInfo::exists(clinicPath) && !loadClinicDemoData(store, clinicPath, error))
+        return false;
+    const QString recordPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-records.tsv"));
+    if (QFileInfo::exists(recordPath))
+        return loadRecordDemoData(store, recordPath, error);
     return true;
 }
 

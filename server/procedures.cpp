@@ -2,6 +2,7 @@
 
 #include "server/clinicstore.h"
 #include "server/database.h"
+#include "server/recordstore.h"
 
 #include <QtGlobal>
 
@@ -49,6 +50,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerSignonProcedures(registry);
     registerPatientProcedures(registry);
     registerClinicProcedures(registry);
+    registerRecordProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -159,6 +159,41 @@ CREATE TABLE chart_locks (
     peer TEXT NOT NULL DEFAULT '',
     locked_at TEXT NOT NULL);
 )sql",
+    // The patients' anticoagulation records. Dates are YYYY-MM-DD (clinic days); the start,
+    // stop and orientation dates may hold a word instead ("pending", "Indefinite").
+    R"sql(
+CREATE TABLE anticoag_records (
+    patient_id INTEGER PRIMARY KEY REFERENCES patients(id) ON DELETE CASCADE,
+    goal_low TEXT NOT NULL DEFAULT '',
+    goal_high TEXT NOT NULL DEFAULT '',
+    indication TEXT NOT NULL DEFAULT '',
+    indication_code TEXT NOT NULL DEFAULT '',
+    next_draw_day TEXT,
+    next_draw_time TEXT,
+    start_date TEXT NOT NULL DEFAULT '',
+    stop_date TEXT NOT NULL DEFAULT '',
+    duration TEXT NOT NULL DEFAULT '',
+    signed_agreement TEXT NOT NULL DEFAULT '' CHECK (signed_agreement IN ('', 'Y', 'N')),
+    orientation_date TEXT NOT NULL DEFAULT '',
+    complexity INTEGER NOT NULL DEFAULT 0 CHECK (complexity BETWEEN 0 AND 2),
+    message_permission INTEGER NOT NULL DEFAULT 0 CHECK (message_permission BETWEEN 0 AND 2),
+    morning_meds INTEGER NOT NULL DEFAULT 0 CHECK (morning_meds IN (0, 1)),
+    saved_entry_status TEXT NOT NULL DEFAULT '',
+    fee_basis INTEGER NOT NULL DEFAULT 0 CHECK (fee_basis BETWEEN 0 AND 2),
+    fee_basis_expires TEXT,
+    standing_order_expires TEXT,
+    reminder_day TEXT,
+    no_draw_days TEXT NOT NULL DEFAULT '',
+    bridging_eligible INTEGER NOT NULL DEFAULT 0 CHECK (bridging_eligible IN (0, 1)),
+    updated_at TEXT NOT NULL);
+CREATE TABLE anticoag_record_lines (
+    patient_id INTEGER NOT NULL REFERENCES anticoag_records(patient_id) ON DELETE CASCADE,
+    list TEXT NOT NULL
+        CHECK (list IN ('instructions', 'risks', 'people', 'reminder', 'bridging')),
+    seq INTEGER NOT NULL,
+    text TEXT NOT NULL CHECK (text <> ''),
+    PRIMARY KEY (patient_id, list, seq));
+)sql",
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

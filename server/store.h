@@ -17,7 +17,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 struct UserRecord
 {
