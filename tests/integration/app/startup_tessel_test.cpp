@@ -9,10 +9,10 @@
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "msgbox_responder.h"
+#include "tessel_process.h"
 #include "testpaths.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,45 +31,13 @@ class CorvaneTessel : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(dir->isValid());
-        const QString database = dir->filePath(s("clinic.db"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Cheap code hashing: the demo database lives for this test only.
-        env.insert(s("TESSEL_SERVER_HASH_COST"), s("min"));
-        QProcess init;
-        init.setProcessEnvironment(env);
-        init.start(s(CORVANE_TESSEL_SERVER_EXE),
-                   {s("init"), s("--database"), database, s("--demo")});
-        ASSERT_TRUE(init.waitForFinished(30000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-
-        server = std::make_unique<QProcess>();
-        server->setProcessEnvironment(env);
-        server->start(s(CORVANE_TESSEL_SERVER_EXE),
-                      {s("serve"), s("--database"), database, s("--port"), s("0")});
-        ASSERT_TRUE(server->waitForStarted(10000));
-        QByteArray line;
-        while (!line.contains('\n') && server->waitForReadyRead(10000))
-            line += server->readAllStandardOutput();
-        const auto m = QRegularExpression(s("port (\\d+)")).match(QString::fromUtf8(line));
-        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-        port = m.captured(1);
+        server = std::make_unique<cvn::test::TesselServerProcess>();
+        server->start();
     }
-    static void TearDownTestSuite()
-    {
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(5000))
-                server->kill();
-            server->waitForFinished(5000);
-        }
-        server.reset();
-        dir.reset();
-    }
+    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
-        ASSERT_FALSE(port.isEmpty());
+        ASSERT_FALSE(server->port().isEmpty());
         cvn::setRegistryLocation(settings.path());
     }
     void TearDown() override
@@ -81,8 +49,8 @@ protected:
     std::unique_ptr<TfrmCorvane> start(const char *patient)
     {
         cvn::SetSilentSignonCodes(s("DEMO1;DEMO1!"));
-        CorvaneServices services =
-            cvn::MakeServices({s("corvane"), s("S=127.0.0.1"), s("P=") + port, s(patient)});
+        CorvaneServices services = cvn::MakeServices(
+            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->port(), s(patient)});
         return std::make_unique<TfrmCorvane>(std::move(services));
     }
 
@@ -103,17 +71,15 @@ protected:
         env.insert(s("CORVANE_AV"), s("NURSE1;NURSE1!"));
         p.setProcessEnvironment(env);
         p.start(s(CORVANE_RPC_EXE),
-                QStringList {s("--server"), s("127.0.0.1"), s("--port"), port, s("--context"),
-                             s("QXKT ANTICOAGULATION CONTEXT")}
+                QStringList {s("--server"), s("127.0.0.1"), s("--port"), server->port(),
+                             s("--context"), s("QXKT ANTICOAGULATION CONTEXT")}
                     + call);
         EXPECT_TRUE(p.waitForFinished(30000));
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     }
 
     QTemporaryDir settings;
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline std::unique_ptr<QProcess> server;
-    static inline QString port;
+    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
 };
 
 TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)

@@ -2,10 +2,10 @@
 // a real sign-on of the demo clinician and security-key questions.
 #include "broker/registry.h"
 #include "broker/rpccall.h"
+#include "tessel_process.h"
 #include "testpaths.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,50 +20,14 @@ class TesselServerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(dir->isValid());
-        const QString database = dir->filePath(QStringLiteral("clinic.db"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Cheap code hashing: the demo database lives for this test only.
-        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
-
-        QProcess init;
-        init.setProcessEnvironment(env);
-        init.start(QStringLiteral(CORVANE_TESSEL_SERVER_EXE),
-                   {QStringLiteral("init"), QStringLiteral("--database"), database,
-                    QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(30000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-
-        server = std::make_unique<QProcess>();
-        server->setProcessEnvironment(env);
-        server->start(QStringLiteral(CORVANE_TESSEL_SERVER_EXE),
-                      {QStringLiteral("serve"), QStringLiteral("--database"), database,
-                       QStringLiteral("--port"), QStringLiteral("0")});
-        ASSERT_TRUE(server->waitForStarted(10000));
-        QByteArray line;
-        while (!line.contains('\n') && server->waitForReadyRead(10000))
-            line += server->readAllStandardOutput();
-        const auto m =
-            QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(line));
-        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-        port = m.captured(1);
+        server = std::make_unique<cvn::test::TesselServerProcess>();
+        server->start();
     }
-    static void TearDownTestSuite()
-    {
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(5000))
-                server->kill();
-            server->waitForFinished(5000);
-        }
-        server.reset();
-        dir.reset();
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
-        ASSERT_FALSE(port.isEmpty());
+        ASSERT_FALSE(server->port().isEmpty());
         ASSERT_TRUE(settings.isValid());
         cvn::setRegistryLocation(settings.path());
     }
@@ -81,7 +45,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(CORVANE_RPC_EXE),
                 QStringList {QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("--port"), port}
+                             QStringLiteral("--port"), server->port()}
                     + args);
         EXPECT_TRUE(p.waitForFinished(30000));
         exitCode = p.exitCode();
@@ -89,9 +53,7 @@ protected:
     }
 
     QTemporaryDir settings;
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline std::unique_ptr<QProcess> server;
-    static inline QString port;
+    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
 };
 
 TEST_F(TesselServerTest, CorvaneRpcSignsOnAndAsksForKeys)
@@ -121,8 +83,8 @@ TEST_F(TesselServerTest, TheCallLayerConnectsAndLogsARealCall)
 {
     RPCResults();
     SharedBroker()->AccessVerifyCodes = QStringLiteral("DEMO1;DEMO1!");
-    ASSERT_TRUE(
-        ConnectToServer(kContext, {QStringLiteral("S=127.0.0.1"), QStringLiteral("P=") + port}));
+    ASSERT_TRUE(ConnectToServer(
+        kContext, {QStringLiteral("S=127.0.0.1"), QStringLiteral("P=") + server->port()}));
     EXPECT_EQ(SharedBroker()->User.Name, QStringLiteral("DEMO,CLINICIAN"));
     EXPECT_TRUE(HasSecurityKey(QStringLiteral("PROVIDER")));
     EXPECT_FALSE(HasSecurityKey(QStringLiteral("PBPROGMODE")));
