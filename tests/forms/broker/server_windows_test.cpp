@@ -6,11 +6,11 @@
 #include "broker/ui/serverentries.h"
 #include "msgbox_responder.h"
 #include "signon_fakes.h"
+#include "widget_steps.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,32 +25,9 @@
 
 namespace {
 
-template<class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-void show(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-}
+using cvn::test::child;
+using cvn::test::show;
+using cvn::test::waitUntil;
 
 void click(QWidget *w, const char *name)
 {
