@@ -2,6 +2,7 @@
 // round trip of the same request bytes to the same server, and decoding a large reply into
 // Results against splitting its bytes with a plain loop. Ratios are printed at the end; no
 // timing is a pass/fail gate.
+#include "bench_support.h"
 #include "broker/broker.h"
 #include "broker/registry.h"
 #include "broker/wire.h"
@@ -14,9 +15,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -28,15 +27,8 @@
 
 namespace {
 
-std::map<std::string, double> g_nsPerIteration;
-
-void record(const std::string &name, std::chrono::steady_clock::duration spent, int64_t n)
-{
-    if (n > 0) {
-        g_nsPerIteration[name] =
-            std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(n);
-    }
-}
+using cvn::bench::printRatio;
+using cvn::bench::record;
 
 QByteArray reply(const QByteArray &data)
 {
@@ -237,16 +229,6 @@ BENCHMARK(BM_BrokerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawTcpCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeIntoResults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSplit)->Unit(benchmark::kMillisecond);
-
-void printRatio(const char *what, const std::string &measured, const std::string &baseline,
-                double goal)
-{
-    const auto m = g_nsPerIteration.find(measured);
-    const auto b = g_nsPerIteration.find(baseline);
-    if (m == g_nsPerIteration.end() || b == g_nsPerIteration.end() || b->second <= 0)
-        return;
-    std::printf("ratio %s: %.2f (goal <= %.1f)\n", what, m->second / b->second, goal);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Filling 10,000 caret lines into TQXListBox against a plain QListWidget given the same lines,
 // and one completion keystroke in a 10,000-item TQXComboBox against a plain linear prefix
 // search of the same display texts. Ratios are printed; timing never fails the run.
+#include "bench_support.h"
 #include "controls/qxcombobox.h"
 #include "controls/qxlistbox.h"
 
@@ -10,21 +11,14 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
 
 constexpr int kItems = 10000;
 
-std::map<std::string, double> g_nsPerIteration;
-
-void record(const std::string &name, double totalNs, int64_t n)
-{
-    if (n > 0)
-        g_nsPerIteration[name] = totalNs / static_cast<double>(n);
-}
+using cvn::bench::printRatio;
+using cvn::bench::record;
 
 double nsSince(std::chrono::steady_clock::time_point start)
 {
@@ -141,16 +135,6 @@ BENCHMARK(BM_FillQXListBox)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillQListWidget)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearPrefixSearch)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void printRatio(const char *what, const std::string &measured, const std::string &baseline,
-                double goal)
-{
-    const auto m = g_nsPerIteration.find(measured);
-    const auto b = g_nsPerIteration.find(baseline);
-    if (m == g_nsPerIteration.end() || b == g_nsPerIteration.end() || b->second <= 0)
-        return;
-    std::printf("ratio %s: %.2f (goal <= %.1f)\n", what, m->second / b->second, goal);
-}
 
 } // namespace
 
