@@ -386,7 +386,7 @@ int cmdUser(const QStringList &args)
         return misuse(QStringLiteral("user: which action? (add, list, set-access, set-verify, "
                                      "set-signature, grant-key, take-key, set-divisions, "
                                      "allow-context, deny-context, unlock)"));
-    const QString action = args.at(1);
+    const QString &action = args.at(1);
     QStringList rest = args.mid(1);
     rest[0] = QStringLiteral("tessel-server user ") + action;
 
@@ -570,7 +570,7 @@ int runCommandLine(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return misuse(QStringLiteral("which command? (init, serve, user, division, audit)"));
-    const QString command = args.at(0);
+    const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
         return kOk;

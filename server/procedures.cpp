@@ -28,7 +28,7 @@ void ProcedureRegistry::add(Procedure procedure)
     if (m_procedures.contains(procedure.name))
         qFatal("procedure registered twice: %s", qPrintable(procedure.name));
     const QString name = procedure.name;
-    m_procedures.insert(name, std::move(procedure));
+    m_procedures.emplace(name, std::move(procedure));
 }
 
 const Procedure *ProcedureRegistry::find(const QString &name) const

@@ -32,7 +32,7 @@ QString verifyCodeProblem(const QString &code)
 {
     if (code.size() < 8 || code.size() > 20)
         return QStringLiteral("The new verify code must be 8 to 20 characters long.");
-    const QString format = codeFormatProblem(code);
+    QString format = codeFormatProblem(code);
     if (!format.isEmpty())
         return format;
     bool letter = false, digit = false, punct = false;

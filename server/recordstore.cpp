@@ -163,7 +163,7 @@ std::optional<AnticoagRecord> RecordStore::record(qint64 patientId)
 
 QString RecordStore::save(const Actor &who, const AnticoagRecord &r, unsigned replaceLists)
 {
-    const QString why = refusal(r);
+    QString why = refusal(r);
     if (!why.isEmpty())
         return why;
     WriteTransaction tx(m_db);

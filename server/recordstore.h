@@ -42,7 +42,9 @@ inline constexpr int kRecordListCount = 5;
 struct AnticoagRecord
 {
     qint64 patientId = 0;
-    QString goalLow, goalHigh; // as written ("2.0", "3.5"); both or neither
+    // As written ("2.0", "3.5"); both or neither.
+    QString goalLow;
+    QString goalHigh;
     QString indication, indicationCode;
     QDate nextDrawDay; // invalid when no draw is due
     QTime nextDrawTime; // invalid when the draw has no time of day

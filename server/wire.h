@@ -16,7 +16,7 @@ inline constexpr char kSoh = '\x01';
 inline constexpr char kCan = '\x18';
 
 // A request larger than this is refused before it is read to its end.
-inline constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxRequestBytes = qsizetype {16} * 1024 * 1024;
 
 enum class ParamKind { Literal = 0, Reference = 1, List = 2, Global = 3, Empty = 4, Stream = 5 };
 
