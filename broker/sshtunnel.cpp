@@ -76,9 +76,13 @@ QStringList SshTunnel::arguments(const QString &server, int port, int localPort,
                       QStringLiteral("ExitOnForwardFailure=yes"),
                       QStringLiteral("-L"),
                       QStringLiteral("%1:%2:%3").arg(localPort).arg(server).arg(port)};
-    args.append(sshUser.isEmpty() ? server : sshUser + u'@' + server);
     if (!sshPort.isEmpty())
         args << QStringLiteral("-p") << sshPort;
+    // The server name and user come from the command line and the server list: ended options
+    // keep a name that starts with "-" from being read as an ssh option (-oProxyCommand=...
+    // would run a command).
+    args.append(QStringLiteral("--"));
+    args.append(sshUser.isEmpty() ? server : sshUser + u'@' + server);
     return args;
 }
 

@@ -435,8 +435,9 @@ TEST_F(BrokerTest, SecureConnectionRunsThroughTheTunnelAndEndsIt)
     EXPECT_TRUE(
         args.value(l + 1).endsWith(QStringLiteral(":127.0.0.1:") + QString::number(server.port())));
     EXPECT_TRUE(args.contains(QStringLiteral("jdoe@127.0.0.1")));
-    EXPECT_EQ(args.mid(args.size() - 2),
-              (QStringList {QStringLiteral("-p"), QStringLiteral("2222")}));
+    EXPECT_EQ(args.mid(args.size() - 4),
+              (QStringList {QStringLiteral("-p"), QStringLiteral("2222"), QStringLiteral("--"),
+                            QStringLiteral("jdoe@127.0.0.1")}));
 
     broker->setConnected(false);
     EXPECT_FALSE(broker->tunnelRunning());
@@ -461,10 +462,20 @@ TEST(TunnelTest, CommandLineOptions)
         (QStringList {QStringLiteral("-N"), QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
                       QStringLiteral("-o"), QStringLiteral("ExitOnForwardFailure=yes"),
                       QStringLiteral("-L"), QStringLiteral("40001:tessel.example:9200"),
-                      QStringLiteral("jdoe@tessel.example"), QStringLiteral("-p"),
-                      QStringLiteral("2222")}));
+                      QStringLiteral("-p"), QStringLiteral("2222"), QStringLiteral("--"),
+                      QStringLiteral("jdoe@tessel.example")}));
     EXPECT_EQ(cvn::SshTunnel::arguments(QStringLiteral("h"), 1, 2, QString(), QString()).last(),
               QStringLiteral("h"));
+    // A server or user that looks like an option stays the destination, after the options end.
+    for (const auto &[server, user] :
+         {std::pair {QStringLiteral("-oProxyCommand=touch x"), QString()},
+          std::pair {QStringLiteral("h"), QStringLiteral("-oProxyCommand=touch x")}}) {
+        const QStringList args = cvn::SshTunnel::arguments(server, 1, 2, user, QString());
+        ASSERT_GE(args.size(), 2);
+        EXPECT_EQ(args.at(args.size() - 2), QStringLiteral("--"));
+        EXPECT_TRUE(args.last().endsWith(server)) << args.last().toStdString();
+        EXPECT_EQ(args.indexOf(QStringLiteral("--")), args.size() - 2);
+    }
 }
 
 } // namespace
