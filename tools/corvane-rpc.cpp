@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,12 +55,14 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 usage error, 2 connection, sign-on, server or other error.\n";
 
-void writeOut(FILE *stream, const QString &text)
+// False when the text did not all reach the stream.
+bool writeOut(FILE *stream, const QString &text)
 {
     // The terminal's encoding.
     QStringEncoder encoder(QStringConverter::System);
     const QByteArray bytes = encoder.encode(text);
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
 void writeError(const QString &text)
@@ -381,7 +384,13 @@ int run(const Options &o)
             QString out;
             for (const QString &line : std::as_const(broker.Results))
                 out += line + u'\n';
-            writeOut(stdout, out);
+            // A script reading the output must not take a result cut short (a full disk, a
+            // closed pipe) for the whole of it.
+            if (!writeOut(stdout, out)) {
+                writeError(QStringLiteral("the result lines could not be written: ")
+                           + QString::fromLocal8Bit(std::strerror(errno)));
+                status = kExitFailed;
+            }
         }
     } catch (const EBrokerError &e) {
         QString text = e.Message;

@@ -3,6 +3,7 @@
 #include "scripted_server.h"
 #include "testpaths.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -36,7 +37,8 @@ protected:
                 QString::number(server.port())};
     }
 
-    Outcome run(const QStringList &args, const QString &codes = QStringLiteral("DEMO1;DEMO1!!"))
+    Outcome run(const QStringList &args, const QString &codes = QStringLiteral("DEMO1;DEMO1!!"),
+                const QString &outputFile = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,6 +49,8 @@ protected:
         if (!codes.isNull())
             env.insert(QStringLiteral("CORVANE_AV"), codes);
         p.setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            p.setStandardOutputFile(outputFile);
         p.start(QStringLiteral(CORVANE_RPC_EXE), args);
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(20000));
@@ -82,6 +86,17 @@ TEST_F(CorvaneRpcTest, SendsEachParameterKindAndPrintsTheResultLines)
         + '\x04';
     EXPECT_EQ(QString::fromLatin1(calls.at(0).raw).toStdString(),
               QString::fromLatin1(expected).toStdString());
+}
+
+TEST_F(CorvaneRpcTest, ResultThatCannotBeWrittenIsAFailure)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    server.answer(QStringLiteral("QXKT PING"), QStringList {QStringLiteral("pong")});
+    const Outcome r = run(at() + QStringList {QStringLiteral("QXKT PING")},
+                          QStringLiteral("DEMO1;DEMO1!!"), QStringLiteral("/dev/full"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("could not be written"))) << qPrintable(r.err);
 }
 
 TEST_F(CorvaneRpcTest, OpensTheContextAskedFor)
