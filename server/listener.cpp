@@ -34,6 +34,12 @@ QString outcomeText(const Outcome &outcome)
         + (outcome.lines.size() == 1 ? u" line" : u" lines");
 }
 
+// A peer that sends requests but never reads the replies must not make the server hold
+// its replies (or its requests) without bound: past these limits the connection stops
+// reading, so that TCP itself holds the peer back.
+constexpr qint64 kMaxPendingReplyBytes = qint64 {1} * 1024 * 1024;
+constexpr qint64 kSocketReadBufferBytes = qint64 {256} * 1024;
+
 } // namespace
 
 QString describeParams(const Procedure *procedure, const Request &request)
@@ -73,6 +79,7 @@ Connection::Connection(Listener &listener, QTcpSocket *socket, qint64 id)
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_session->connectionId = id;
     m_session->peer = peerText(socket);
     m_openedMs = QDateTime::currentMSecsSinceEpoch();
@@ -80,6 +87,7 @@ Connection::Connection(Listener &listener, QTcpSocket *socket, qint64 id)
     connect(&m_idle, &QTimer::timeout, this, &Connection::onIdle);
     connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &Connection::onDisconnected);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::resume);
     logLine(u"conn " + QString::number(id) + u" open from " + m_session->peer);
     restartIdleTimer();
     // Bytes that came with the connection itself.
@@ -95,19 +103,36 @@ void Connection::onReadyRead()
         m_socket->readAll(); // draining until the peer has seen our last reply
         return;
     }
+    if (m_busy || repliesBacklogged())
+        return; // left in the socket until resume()
     const bool wasEmpty = m_buffer.isEmpty();
     const QByteArray chunk = m_socket->readAll();
     m_buffer.append(chunk);
     // A request ends with EOT, so only a chunk that holds one can complete it; decoding
     // again on every chunk would make a large request cost quadratic time.
-    if (m_busy || !(wasEmpty || chunk.contains(kEot) || m_buffer.size() > kMaxRequestBytes))
+    if (!(wasEmpty || chunk.contains(kEot) || m_buffer.size() > kMaxRequestBytes))
         return;
     processBuffer();
 }
 
+bool Connection::repliesBacklogged() const
+{
+    return m_socket->bytesToWrite() > kMaxPendingReplyBytes;
+}
+
+void Connection::resume()
+{
+    if (m_busy || m_closing || repliesBacklogged())
+        return;
+    processBuffer();
+    // What the socket kept back while this connection was not reading.
+    if (!m_busy && !m_closing && !repliesBacklogged() && m_socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
 void Connection::processBuffer()
 {
-    while (!m_busy && !m_closing && !m_buffer.isEmpty()) {
+    while (!m_busy && !m_closing && !repliesBacklogged() && !m_buffer.isEmpty()) {
         const DecodeResult r = decodeRequest(m_buffer);
         if (r.status == DecodeResult::Status::Incomplete) {
             if (m_buffer.size() > kMaxRequestBytes) {
@@ -188,7 +213,7 @@ void Connection::dispatch(const Request &request)
                     deleteLater();
                     return;
                 }
-                processBuffer();
+                resume();
             },
             Qt::QueuedConnection);
     });
@@ -245,8 +270,17 @@ void Connection::closeAfterWrite(const QString &why, bool drain)
         return;
     }
     m_socket->disconnectFromHost(); // writes what is pending first
-    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_busy)
-        deleteLater();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        if (!m_busy)
+            deleteLater();
+        return;
+    }
+    // A peer that never reads would keep the socket closing, and the connection, forever.
+    QTimer::singleShot(std::chrono::seconds(2), this, [this] {
+        m_socket->abort();
+        if (!m_busy)
+            deleteLater();
+    });
 }
 
 void Connection::restartIdleTimer()

@@ -32,6 +32,8 @@ public:
 private:
     void onReadyRead();
     void processBuffer();
+    void resume();
+    bool repliesBacklogged() const;
     void dispatch(const Request &request);
     void finishCall(const QString &name, const QString &paramsText, const Outcome &outcome,
                     qint64 micros);

@@ -212,6 +212,37 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
     EXPECT_TRUE(next.connectMessage());
 }
 
+TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
+{
+    start({QStringLiteral("--timeout"), QStringLiteral("1")});
+    Client c;
+    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.connectMessage());
+    // Calls whose error replies are as long as the calls, written at once; the replies
+    // are never read (the client's own buffer stays small, so the kernel fills up).
+    c.socket().setReadBufferSize(4096);
+    const QByteArray one = callBytes(QByteArray(200, 'N'));
+    QByteArray burst;
+    while (burst.size() < 24 * 1024 * 1024)
+        burst += one;
+    const qsizetype calls = burst.size() / one.size();
+    c.socket().write(burst);
+    QElapsedTimer t;
+    t.start();
+    while (c.socket().state() == QAbstractSocket::ConnectedState && t.elapsed() < 10000) {
+        c.socket().waitForBytesWritten(20);
+        server.waitForReadyRead(0);
+        log += server.readAllStandardError();
+    }
+    EXPECT_NE(c.socket().state(), QAbstractSocket::ConnectedState) << "never dropped";
+    Client next;
+    ASSERT_TRUE(next.open(port));
+    EXPECT_TRUE(next.connectMessage());
+    const QByteArray out = stop();
+    EXPECT_LT(out.count("call \""), calls / 2) << "the server read everything";
+    EXPECT_TRUE(out.contains("idle time-out"));
+}
+
 TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
 {
     start();
