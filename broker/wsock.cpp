@@ -276,6 +276,9 @@ int TZRQWinsock::NetworkConnect(bool debugMode, const QString &server, int timeL
     m_flushNeeded = false;
     IsConnected = false;
     book().limit = limitOf(timeLimit);
+    // A port outside 1-65535 would be cut to 16 bits and reach some other listener.
+    if (port < 1 || port > 65535)
+        NetError(QStringLiteral("WSAConnectByName"), 10022);
     cvn::BusyCursor busy;
 
     addrinfo hints {};

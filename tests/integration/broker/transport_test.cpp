@@ -250,6 +250,8 @@ TEST(TransportConnectTest, ConnectFailures)
         ScriptedServer gone;
         freePort = gone.port();
     }
+    // A port out of range must not wrap round to this listener.
+    ScriptedServer listening;
     const struct
     {
         const char *server;
@@ -259,6 +261,9 @@ TEST(TransportConnectTest, ConnectFailures)
     } cases[] = {
         {"127.0.0.1", freePort, "WSAConnectByName", 10061},
         {"no-such-host.invalid", 9200, "getaddrinfo (Server)", 11001},
+        {"127.0.0.1", listening.port() + 65536, "WSAConnectByName", 10022},
+        {"127.0.0.1", listening.port() - 65536, "WSAConnectByName", 10022},
+        {"127.0.0.1", 0, "WSAConnectByName", 10022},
     };
     for (const auto &c : cases) {
         TZRQWinsock transport;
