@@ -53,6 +53,10 @@ QString scramble(const QString &plain, int fromRow, int toRow)
 
 QList<QStringList> unscrambleCaretTriples(const QString &joined)
 {
+    // Every split copies the text, and each candidate keeps its parts: over a long text
+    // the splits of a few dozen carets would take minutes and gigabytes.
+    if (joined.size() > kMaxCaretTripleChars)
+        return {};
     QList<qsizetype> carets;
     for (qsizetype i = 0; i < joined.size(); ++i) {
         if (joined.at(i) == u'^')

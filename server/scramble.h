@@ -18,6 +18,9 @@ QString scramble(const QString &plain, int fromRow, int toRow);
 // Splits "scrambled^scrambled^scrambled" into its parts. A scrambled part may itself
 // contain "^" (the rows map some character to it), so every split whose parts are
 // well-formed is returned, the likeliest first: those whose last two parts agree.
+// Longer text is not read at all (no candidates): three codes of at most 20 characters
+// with their row markers take 68.
+inline constexpr qsizetype kMaxCaretTripleChars = 256;
 QList<QStringList> unscrambleCaretTriples(const QString &joined);
 
 } // namespace cvn::srv

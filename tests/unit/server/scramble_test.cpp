@@ -76,3 +76,23 @@ TEST(ServerScramble, CaretTriplesSurviveACaretInsideAPart)
     ASSERT_FALSE(splits.isEmpty());
     EXPECT_EQ(splits.first(), (QStringList {old, next, next}));
 }
+
+TEST(ServerScramble, CaretTriplesOfLongTextAreNotRead)
+{
+    // Codes of the longest allowed size still split; text far beyond any code does not.
+    const struct
+    {
+        qsizetype codeSize;
+        bool read;
+    } cases[] = {{20, true}, {120, false}, {100000, false}};
+    for (const auto &c : cases) {
+        const QString code = QString(c.codeSize - 2, u'A') + QStringLiteral("9!");
+        const QString part = scramble(code, 2, 9);
+        const QString joined = part + u'^' + part + u'^' + part;
+        const QList<QStringList> splits = unscrambleCaretTriples(joined);
+        EXPECT_EQ(!splits.isEmpty(), c.read) << c.codeSize;
+        if (c.read && !splits.isEmpty()) {
+            EXPECT_EQ(splits.first(), (QStringList {code, code, code}));
+        }
+    }
+}
