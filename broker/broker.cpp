@@ -553,8 +553,10 @@ void TZEDOvorod::afterSignon()
     try {
         const QStringList broker = signonCall(QStringLiteral("ZRQ GET BROKER INFO"), {});
         const qint64 timeout = broker.isEmpty() ? 0 : broker.first().trimmed().toLongLong();
+        // Bounded before the product so that no server figure can overflow it.
         if (timeout > 14)
-            m_pulse.setInterval(static_cast<int>(std::min<qint64>(timeout * 10 * 45, INT_MAX)));
+            m_pulse.setInterval(static_cast<int>(
+                std::min<qint64>(std::min<qint64>(timeout, INT_MAX) * 450, INT_MAX)));
     } catch (const EBrokerError &e) {
         ShowMsgBox(QStringLiteral("A problem was encountered getting Broker information.  ")
                        + e.Message,

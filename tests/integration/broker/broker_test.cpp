@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -292,6 +293,9 @@ TEST_F(BrokerTest, PulseIntervalFromTheServersTimeout)
         {Reply::ofLines({QStringLiteral("14")}), 81000},
         {Reply::ofLines({QStringLiteral("15")}), 6750},
         {Reply::ofLines({QStringLiteral("300")}), 135000},
+        // Figures whose product would overflow: the longest interval the timer holds.
+        {Reply::ofLines({QStringLiteral("9223372036854775807")}), INT_MAX},
+        {Reply::ofLines({QStringLiteral("40992764608243449")}), INT_MAX},
         {Reply::ofLines({}), 81000},
         {Reply::error(QStringLiteral("no broker info")), 81000},
     };
