@@ -132,6 +132,22 @@ bool connectWithin(int s, const sockaddr *address, socklen_t length, millisecond
     return ok;
 }
 
+// Waits until the socket takes more bytes or the deadline passes; false on time-out.
+bool waitWritable(int socket, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p {socket, POLLOUT, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left.count(), 1 << 30)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return true; // let send report the failure
+    }
+}
+
 } // namespace
 
 milliseconds TZRQWinsock::limitOf(int seconds) const
@@ -173,14 +189,28 @@ bool TZRQWinsock::waitReadable(int socket, Clock::time_point deadline)
 
 void TZRQWinsock::sendAll(int socket, const QByteArray &message)
 {
+    // A server that stops reading must not hold the call past its time limit either.
+    const auto deadline =
+        book().limit.count() > 0 ? book().sentAt + book().limit : Clock::time_point::max();
     qsizetype sent = 0;
     while (sent < message.size()) {
-        const ssize_t n = ::send(socket, message.constData() + sent,
-                                 static_cast<std::size_t>(message.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(socket, message.constData() + sent,
+                   static_cast<std::size_t>(message.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            noteErrno();
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (waitWritable(socket, deadline))
+                    continue;
+                // Half a request is on the wire: whatever is sent next would run into it,
+                // so the connection is ended rather than left to mislead the server.
+                if (sent > 0)
+                    ::shutdown(socket, SHUT_RDWR);
+                t_lastError = 10060;
+            } else {
+                noteErrno();
+            }
             NetError(QStringLiteral("send"), 0);
         }
         sent += n;

@@ -4,8 +4,12 @@
 #include "broker/wsock.h"
 #include "scripted_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -280,6 +284,50 @@ TEST(TransportConnectTest, ConnectFailures)
             EXPECT_FALSE(transport.IsConnected);
         }
     }
+}
+
+TEST(TransportConnectTest, PeerThatStopsReadingTimesOutTheSend)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Ends the wait should the call never give up by itself.
+    std::atomic<bool> done {false};
+    std::thread watchdog([&done, peer = pair[1]] {
+        for (int i = 0; i < 400 && !done; ++i)
+            std::this_thread::sleep_for(10ms);
+        ::shutdown(peer, SHUT_RDWR);
+    });
+    // Far more than the socket buffers hold; the peer reads none of it.
+    TParams params;
+    TParamRecord &p = params[0];
+    p.PType = TParamType::list;
+    const QString value(900, u'x');
+    for (int i = 0; i < 2000; ++i)
+        p.Mult[QString::number(i)] = value;
+    TZRQWinsock transport;
+    transport.setTimeLimitOverride(300ms);
+    QString security;
+    QString application;
+    int code = 0;
+    QString action;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport.tCall(pair[0], QStringLiteral("BIG"), 30, params, QStringLiteral("0"), security,
+                        application);
+    } catch (const EBrokerError &e) {
+        code = e.Code;
+        action = e.Action;
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(code, 10060);
+    EXPECT_EQ(action, QStringLiteral("send"));
+    EXPECT_LT(took, 2s);
+    // Half a request went out: the connection is ended so that nothing follows it.
+    EXPECT_LT(::send(pair[0], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT), 0);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 TEST(TransportConnectTest, IPv6Server)
