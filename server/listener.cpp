@@ -320,6 +320,7 @@ Listener::Listener(const ProcedureRegistry &registry, ServerConfig config, Datab
 {
     m_workers.setMaxThreadCount(workers);
     connect(&m_server, &QTcpServer::newConnection, this, &Listener::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &Listener::onAcceptError);
 }
 
 Listener::~Listener()
@@ -339,8 +340,21 @@ bool Listener::listen(const QHostAddress &address, quint16 port, QString &error)
 
 void Listener::onNewConnection()
 {
+    m_acceptFailing = false;
     while (QTcpSocket *socket = m_server.nextPendingConnection())
         new Connection(*this, socket, m_nextId++);
+}
+
+void Listener::onAcceptError(QAbstractSocket::SocketError)
+{
+    // The server pauses accepting on an error such as running out of file descriptors,
+    // and would never accept again on its own: one burst of connections would lock out
+    // every later client. Accepting resumes shortly, once connections may have closed.
+    if (!m_acceptFailing)
+        logLine(u"accept failed (" + m_server.errorString() + u"); retrying");
+    m_acceptFailing = true;
+    QTimer::singleShot(std::chrono::milliseconds(200), this,
+                       [this] { m_server.resumeAccepting(); });
 }
 
 } // namespace cvn::srv

@@ -73,6 +73,7 @@ public:
 
 private:
     void onNewConnection();
+    void onAcceptError(QAbstractSocket::SocketError error);
 
     const ProcedureRegistry &m_registry;
     ServerConfig m_config;
@@ -80,6 +81,7 @@ private:
     QThreadPool m_workers;
     QTcpServer m_server;
     qint64 m_nextId = 1;
+    bool m_acceptFailing = false;
 };
 
 // Parameters as they may appear in the log line of a call; secret ones never do.

@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 using namespace rawclient;
 
@@ -241,6 +245,27 @@ TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
     const QByteArray out = stop();
     EXPECT_LT(out.count("call \""), calls / 2) << "the server read everything";
     EXPECT_TRUE(out.contains("idle time-out"));
+}
+
+TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
+{
+    server.setChildProcessModifier([] {
+        const rlimit low {40, 40};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    start({QStringLiteral("--workers"), QStringLiteral("1")});
+    {
+        // More connections than the server has descriptors left for.
+        std::vector<std::unique_ptr<Client>> crowd(60);
+        for (auto &c : crowd) {
+            c = std::make_unique<Client>();
+            ASSERT_TRUE(c->open(port));
+        }
+        QThread::msleep(300);
+    }
+    Client next;
+    ASSERT_TRUE(next.open(port));
+    EXPECT_TRUE(next.connectMessage());
 }
 
 TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
