@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace cvn {
 
 namespace {
@@ -23,6 +25,8 @@ bool readFloat(const QString &text, float &value)
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         v = c.toFloat(trimmed, &ok);
     }
+    // The locale reads "nan" and "inf" as well: no pill strength or other figure to work with.
+    ok = ok && std::isfinite(v);
     if (ok)
         value = v;
     return ok;

@@ -86,7 +86,8 @@ TEST(SiteParametersTest, OddPiecesGiveTheirDefaults)
     } cases[] = {
         {"", 999, "", 5, "", false, 0},         {"x", 999, "abc", 5, "0", false, 0},
         {"2", 2, "0", 0, "2", false, 2},        {"0", 0, "7.5", 7.5f, "1", true, 1},
-        {" 1", 1, "1,000", 5, "yes", false, 0},
+        {" 1", 1, "1,000", 5, "yes", false, 0}, {"", 999, "nan", 5, "", false, 0},
+        {"", 999, "inf", 5, "", false, 0},      {"", 999, "-INF", 5, "", false, 0},
     };
     for (const auto &c : cases) {
         QStringList record = fullRecord();
