@@ -249,6 +249,9 @@ TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
 
 TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime fails on its own without free file descriptors";
+#endif
     server.setChildProcessModifier([] {
         const rlimit low {40, 40};
         ::setrlimit(RLIMIT_NOFILE, &low);
