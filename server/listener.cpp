@@ -224,6 +224,7 @@ void Connection::finishCall(const QString &name, const QString &paramsText, cons
 {
     ++m_calls;
     const Session &s = *m_session;
+    m_lastDuz = s.duz;
     logLine(u"conn " + QString::number(s.connectionId) + u" user " + QString::number(s.duz)
             + u" call \"" + logSafe(name) + u"\" "
             + QString::number(double(micros) / 1000.0, 'f', 2) + u" ms " + outcomeText(outcome)
@@ -250,7 +251,7 @@ void Connection::closeAfterWrite(const QString &why, bool drain)
     const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - m_openedMs) / 1000;
     logLine(u"conn " + QString::number(m_session->connectionId) + u" closed (" + why + u") after "
             + QString::number(m_calls) + u" calls, " + QString::number(seconds) + u" s, user "
-            + QString::number(m_session->duz));
+            + QString::number(m_lastDuz));
     if (drain && m_socket->state() == QAbstractSocket::ConnectedState) {
         // The peer may still be sending. Closing now would answer its bytes with a reset,
         // which can destroy our error reply before it is read; so the reply is written,
@@ -296,7 +297,8 @@ void Connection::restartIdleTimer()
 void Connection::onIdle()
 {
     if (m_busy) {
-        restartIdleTimer();
+        // The worker owns the session while the call runs: wait another interval as it is.
+        m_idle.start();
         return;
     }
     closeAfterWrite(QStringLiteral("idle time-out"));

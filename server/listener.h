@@ -51,6 +51,9 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     qint64 m_calls = 0;
+    // The session's user as of the last finished call: the session itself belongs to the
+    // worker while a call runs, so the event loop reads this copy for its log lines.
+    qint64 m_lastDuz = 0;
     qint64 m_openedMs = 0;
 };
 
