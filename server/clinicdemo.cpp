@@ -3,46 +3,13 @@
 // init ("+0" today, "-30" a month ago), so appointments and temporary addresses stay
 // current whenever the demo database is made.
 #include "server/clinicstore.h"
-
-#include <QFile>
-#include <QTextStream>
+#include "server/demofile.h"
 
 namespace cvn::srv {
 
 namespace {
 
-struct Line
-{
-    QStringList fields;
-    QString where;
-    QString error;
-
-    // Field i (1 = the first after the kind) trimmed; "-" is empty.
-    QString at(int i) const
-    {
-        const QString f = fields.value(i).trimmed();
-        return f == u"-" ? QString() : f;
-    }
-    bool fail(const QString &why)
-    {
-        error = where + why;
-        return false;
-    }
-};
-
-// Result pieces are built from these texts: a caret, bar or control character in one
-// would shift every piece after it.
-bool cleanText(Line &line)
-{
-    for (int i = 1; i < line.fields.size(); ++i)
-        for (QChar c : line.fields.at(i))
-            if (c == u'^' || c == u'|' || c.unicode() < 0x20)
-                return line.fail(QStringLiteral("a field holds \"^\", \"|\" or a control "
-                                                "character"));
-    return true;
-}
-
-bool number(Line &line, int i, qint64 &out)
+bool number(DemoLine &line, int i, qint64 &out)
 {
     bool ok = false;
     out = line.at(i).toLongLong(&ok);
@@ -51,7 +18,7 @@ bool number(Line &line, int i, qint64 &out)
     return true;
 }
 
-bool dayOffset(Line &line, int i, const QDate &today, QDate &out)
+bool dayOffset(DemoLine &line, int i, const QDate &today, QDate &out)
 {
     if (line.at(i).isEmpty()) {
         out = {};
@@ -65,7 +32,7 @@ bool dayOffset(Line &line, int i, const QDate &today, QDate &out)
     return true;
 }
 
-bool userNamed(Store &store, Line &line, int i, qint64 &duz)
+bool userNamed(Store &store, DemoLine &line, int i, qint64 &duz)
 {
     const std::optional<UserRecord> u = store.userByName(line.at(i));
     if (!u)
@@ -74,7 +41,7 @@ bool userNamed(Store &store, Line &line, int i, qint64 &duz)
     return true;
 }
 
-bool knownClinic(ClinicStore &clinics, Line &line, int i, qint64 &id)
+bool knownClinic(ClinicStore &clinics, DemoLine &line, int i, qint64 &id)
 {
     if (!number(line, i, id))
         return false;
@@ -83,7 +50,7 @@ bool knownClinic(ClinicStore &clinics, Line &line, int i, qint64 &id)
     return true;
 }
 
-bool knownPatient(ClinicStore &clinics, Line &line, int i, qint64 &id)
+bool knownPatient(ClinicStore &clinics, DemoLine &line, int i, qint64 &id)
 {
     if (!number(line, i, id))
         return false;
@@ -92,7 +59,7 @@ bool knownPatient(ClinicStore &clinics, Line &line, int i, qint64 &id)
     return true;
 }
 
-bool patientLine(ClinicStore &clinics, Line &l)
+bool patientLine(ClinicStore &clinics, DemoLine &l)
 {
     PatientRecord p;
     if (!number(l, 1, p.id))
@@ -134,7 +101,7 @@ bool patientLine(ClinicStore &clinics, Line &l)
     return true;
 }
 
-bool tempAddressLine(Store &store, ClinicStore &clinics, Line &l, const QDate &today)
+bool tempAddressLine(Store &store, ClinicStore &clinics, DemoLine &l, const QDate &today)
 {
     qint64 id = 0;
     if (!knownPatient(clinics, l, 1, id))
@@ -169,27 +136,14 @@ bool tempAddressLine(Store &store, ClinicStore &clinics, Line &l, const QDate &t
 
 bool loadClinicDemoData(Store &store, const QString &path, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = path + u": " + file.errorString();
-        return false;
-    }
     const Actor who {0, QStringLiteral("init --demo")};
     ClinicStore clinics(store);
     const QDate today = clinicNow(store, ServerConfig {}).date();
-    QTextStream in(&file);
-    int lineNo = 0;
-    while (!in.atEnd()) {
-        const QString text = in.readLine();
-        ++lineNo;
-        if (text.trimmed().isEmpty() || text.startsWith(u'#'))
-            continue;
-        Line l {text.split(u'\t'), path + u':' + QString::number(lineNo) + u": ", {}};
+    return readDemoFile(path, error, [&](DemoLine &l) {
         const QString kind = l.at(0);
-        bool ok = cleanText(l);
+        bool ok = true;
         qint64 a = 0, b = 0;
-        if (!ok) {
-        } else if (kind == u"clinic" && l.fields.size() >= 4) {
+        if (kind == u"clinic" && l.fields.size() >= 4) {
             ok = number(l, 1, a);
             if (ok && clinics.clinic(a))
                 ok = l.fail(u"clinic " + l.at(1) + u" appears twice");
@@ -247,12 +201,8 @@ bool loadClinicDemoData(Store &store, const QString &path, QString &error)
                                        "tempaddress, enrol, appointment, select or lock line "
                                        "with all its fields"));
         }
-        if (!ok) {
-            error = l.error;
-            return false;
-        }
-    }
-    return true;
+        return ok;
+    });
 }
 
 } // namespace cvn::srv

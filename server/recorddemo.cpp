@@ -2,34 +2,14 @@
 // time. Days are offsets from the day of init, so next draws and reminders stay current
 // whenever the demo database is made.
 #include "server/clinicstore.h"
+#include "server/demofile.h"
 #include "server/recordstore.h"
 
-#include <QFile>
 #include <QMap>
-#include <QTextStream>
 
 namespace cvn::srv {
 
 namespace {
-
-struct DemoLine
-{
-    QStringList fields;
-    QString where;
-    QString error;
-
-    // Field i (1 = the first after the kind) trimmed; "-" is empty.
-    QString at(int i) const
-    {
-        const QString f = fields.value(i).trimmed();
-        return f == u"-" ? QString() : f;
-    }
-    bool fail(const QString &why)
-    {
-        error = where + why;
-        return false;
-    }
-};
 
 bool offsetDay(const QString &text, const QDate &today, QDate &out)
 {
@@ -141,32 +121,14 @@ bool listOf(const QString &name, RecordList &out)
 
 bool loadRecordDemoData(Store &store, const QString &path, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = path + u": " + file.errorString();
-        return false;
-    }
     ClinicStore clinics(store);
     const QDate today = clinicNow(store, ServerConfig {}).date();
     QMap<qint64, AnticoagRecord> records;
     QMap<qint64, QString> recordWhere;
-    QTextStream in(&file);
-    int lineNo = 0;
-    while (!in.atEnd()) {
-        const QString text = in.readLine();
-        ++lineNo;
-        if (text.trimmed().isEmpty() || text.startsWith(u'#'))
-            continue;
-        DemoLine l {text.split(u'\t'), path + u':' + QString::number(lineNo) + u": ", {}};
+    const bool read = readDemoFile(path, error, [&](DemoLine &l) {
         const QString kind = l.at(0);
         bool ok = true;
-        for (const QString &f : std::as_const(l.fields))
-            for (QChar c : f)
-                if (c == u'^' || c == u'|' || (c.unicode() < 0x20 && c != u'\t'))
-                    ok = false;
-        if (!ok)
-            ok = l.fail(QStringLiteral("a field holds \"^\", \"|\" or a control character"));
-        else if (kind == u"record" && l.fields.size() >= 19) {
+        if (kind == u"record" && l.fields.size() >= 19) {
             AnticoagRecord r;
             ok = recordLine(clinics, l, today, r);
             if (ok && records.contains(r.patientId))
@@ -189,11 +151,10 @@ bool loadRecordDemoData(Store &store, const QString &path, QString &error)
         } else {
             ok = l.fail(QStringLiteral("not a record or line line with all its fields"));
         }
-        if (!ok) {
-            error = l.error;
-            return false;
-        }
-    }
+        return ok;
+    });
+    if (!read)
+        return false;
     const Actor who {0, QStringLiteral("init --demo")};
     RecordStore recordStore(store);
     for (const AnticoagRecord &r : std::as_const(records)) {
