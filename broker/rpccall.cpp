@@ -32,6 +32,8 @@ struct CallLayerState
     cvn::ServerChooser chooser;
     std::function<void()> ender;
     std::function<void(const QString *)> showRPCsListener;
+    // The last call ended in a server error that the "Server Error" box has shown.
+    bool lastCallServerError = false;
 };
 
 CallLayerState &state()
@@ -120,6 +122,7 @@ void loggedCall()
     TZEDOvorod &b = broker();
     CallLayerState &s = state();
     const QString procedure = b.RemoteProcedure;
+    s.lastCallServerError = false;
     notifyShowRPCs(&procedure);
     if (!b.Connected()) {
         b.Results.clear();
@@ -155,6 +158,7 @@ void loggedCall()
         if (e.Code != 20002)
             throw;
         b.Results.clear();
+        s.lastCallServerError = true;
         ShowMsgBox(QStringLiteral("An error occurred on the server.\r\n\r\n") + e.Action,
                    QStringLiteral("Server Error"), MB_OK);
         if (!b.Connected())
@@ -461,6 +465,11 @@ int FirstKnownServer(QString &server, QString &port, QString &sshUser)
     port = Piece(address, u',', 2);
     sshUser = Piece(first, u'=', 2);
     return 1;
+}
+
+bool LastCallEndedInServerError()
+{
+    return state().lastCallServerError;
 }
 
 std::function<void()> setApplicationEnder(std::function<void()> ender)

@@ -2,13 +2,14 @@
 // clinic "12;ANTICOAG CLINIC", signed on silently as the demo user (63).
 #pragma once
 
-#include "app/fCorvane.h"
-#include "app/serverlink.h"
-#include "app/startupservices.h"
+#include "app/shell/fCorvane.h"
+#include "app/shell/serverlink.h"
+#include "app/shell/startupservices.h"
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
+#include "widget_steps.h"
 
 #include <QTemporaryDir>
 
@@ -16,6 +17,9 @@
 #include <memory>
 
 namespace corvane_test {
+
+using cvn::test::child;
+using cvn::test::waitUntil;
 
 inline QString s(const char *text)
 {

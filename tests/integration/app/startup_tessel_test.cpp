@@ -1,9 +1,8 @@
 // The main window against a real tessel-server on a temporary demo database: start-up to the
 // shown window, the chart lock as another user sees it, and the unlock at close.
-#include "app/fCorvane.h"
-#include "app/fraHeader.h"
-#include "app/serverlink.h"
-#include "app/startupservices.h"
+#include "app/shell/fCorvane.h"
+#include "app/shell/serverlink.h"
+#include "app/shell/startupservices.h"
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "controls/qn508statictext.h"
@@ -11,6 +10,7 @@
 #include "msgbox_responder.h"
 #include "tessel_process.h"
 #include "testpaths.h"
+#include "widget_steps.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +20,8 @@
 #include <memory>
 
 namespace {
+
+using cvn::test::child;
 
 QString s(const char *text)
 {
@@ -57,13 +59,6 @@ protected:
     // The locked charts as another user (the demo nurse) sees them, through corvane-rpc.
     static QString lockedCharts() { return rpcAsNurse({s("QXKT1 GETPT")}); }
 
-    // Known patients need the chart-lock check of the record load on the server.
-    static bool serverChecksChartLocks()
-    {
-        return !rpcAsNurse({s("QXKT1 ACDATA"), s("L:1001"), s("L:3261222")})
-                    .contains(s("not registered"));
-    }
-
     static QString rpcAsNurse(const QStringList &call)
     {
         QProcess p;
@@ -85,9 +80,6 @@ protected:
 TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)
 {
     ScriptedMessageBoxes boxes;
-    // A server without the record's lock check reports it and start-up goes on to the lock.
-    if (!serverChecksChartLocks())
-        boxes.expect(s("Remote procedure not registered: QXKT1 ACDATA"));
     std::unique_ptr<TfrmCorvane> form = start("D=1001");
     ASSERT_FALSE(form->startupEnded());
     form->show();
@@ -95,8 +87,8 @@ TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)
     EXPECT_EQ(form->runValues().PatientName, s("HARTWELL,MARGARET"));
     EXPECT_EQ(form->runValues().ProviderName, s("DEMO,CLINICIAN"));
     EXPECT_EQ(form->runValues().FCreateProgress, cvn::ProgressComplete);
-    EXPECT_FALSE(form->pnlTop->cbxSite->text().isEmpty());
-    EXPECT_GT(form->pnlTop->cbxIndic->items().count(), 1);
+    EXPECT_FALSE(child<TQXComboBox>(form.get(), "cbxSite")->text().isEmpty());
+    EXPECT_GT(child<TQXComboBox>(form.get(), "cbxIndic")->items().count(), 1);
 
     EXPECT_TRUE(lockedCharts().contains(s("1001^HARTWELL,MARGARET")));
     form->close();
@@ -105,8 +97,6 @@ TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)
 
 TEST_F(CorvaneTessel, AChartHeldByAnotherUserEndsStartUpAndStaysHeld)
 {
-    if (!serverChecksChartLocks())
-        GTEST_SKIP() << "tessel-server does not answer \"QXKT1 ACDATA\" yet";
     ASSERT_TRUE(lockedCharts().contains(s("1006^")));
     ScriptedMessageBoxes boxes;
     boxes.expect(s("Chart for WHITFIELD,GEORGE not accessible; in use by DEMO,NURSE."));

@@ -1,7 +1,7 @@
 // The anticoagulation record the program loads at start-up ("QXKT1 ACDATA"), run through
 // the registry against the demo clinic with the clock pinned, and the record store under
 // it: what it keeps, what it refuses, and the demo file's checks.
-#include "app/startupresults.h"
+#include "app/shell/startupresults.h"
 #include "server/clinicstore.h"
 #include "server/demodata.h"
 #include "server/procedures.h"

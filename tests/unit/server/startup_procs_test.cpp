@@ -1,10 +1,10 @@
 // The procedures the program calls while it starts, while the user changes the clinic and
 // in the record-unlock utility, run through the registry against the demo clinic, with
 // the clock pinned and one session per simulated connection.
-#include "app/runvalues.h"
-#include "app/siteparams.h"
-#include "app/startupresults.h"
-#include "app/unlockrecord.h"
+#include "app/record/siteparams.h"
+#include "app/reports/unlockrecord.h"
+#include "app/shell/runvalues.h"
+#include "app/shell/startupresults.h"
 #include "common/serverdate.h"
 #include "server/clinicstore.h"
 #include "server/demodata.h"

@@ -1,7 +1,0 @@
-#include "app/fraExit.h"
-
-TfraExit::TfraExit(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("tsExit"));
-}

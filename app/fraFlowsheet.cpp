@@ -1,7 +1,0 @@
-#include "app/fraFlowsheet.h"
-
-TfraFlowsheet::TfraFlowsheet(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("tsFlow"));
-}

@@ -1,7 +1,0 @@
-#include "app/fraPreferences.h"
-
-TfraPreferences::TfraPreferences(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("tsUp"));
-}

@@ -1,0 +1,9 @@
+#include "app/record/fBridgeCommentsDialog.h"
+
+TBridgeCommentDlg::TBridgeCommentDlg(cvn::VisitSession &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("BridgeCommentDlg"));
+    setWindowTitle(QStringLiteral("Bridging Comments"));
+}

@@ -1,0 +1,108 @@
+// The header panel of the main window (pnlTop): the patient's name and SSN, the INR the
+// visit is about, the primary indication with its code, the INR goal range with its "Set
+// Other Goal Range" group, and the clinic. It owns its choices: choosing a clinic loads the
+// clinic's parameters, choosing an indication sets its code (or opens the diagnosis
+// lookup for "Other"), the goal range follows what the user types, and leaving a box that
+// needs a value sends the focus back with a message.
+#pragma once
+
+#include "app/record/clinics.h"
+#include "app/shell/startupresults.h"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TQN508StaticText;
+class TQXComboBox;
+
+namespace cvn {
+class VisitSession;
+}
+
+class TfraHeader : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfraHeader(cvn::VisitSession &session, QWidget *parent = nullptr);
+    ~TfraHeader() override;
+
+    // The diagnosis lookup for the indication "Other": code ^ text, empty when cancelled.
+    void setDiagnosisLookup(std::function<QString()> lookup) { m_lookUp = std::move(lookup); }
+
+    // Start-up's steps.
+    void showPatient(const cvn::PatientLine &patient);
+    void applyClinics(const cvn::ClinicList &clinics);
+    void applySiteLoad(const cvn::SiteLoad &load);
+
+    // What cbxSite shows (empty: no clinic chosen), and the focus back to it.
+    QString clinicText() const;
+    void focusClinic();
+
+    // The static texts and read-only displays become tab stops (for a screen reader).
+    void setStaticTextTabStops();
+
+Q_SIGNALS:
+    // A click in one of the boxes: the window leaves stay-on-top.
+    void userClicked();
+    // The chosen clinic has no parameters: the program ends (through closing).
+    void endProgramRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void wireChoices();
+    QList<QObject *> watchedFields() const;
+    void showVisitInr();
+    void cbxSiteChange();
+    void cbxIndicChange();
+    void cbxINRGoalChange();
+    void btnNGOKClick();
+    void btnNGCloseClick();
+    void leftField(QWidget *field);
+    void checkLeftField(QWidget *field);
+    void appFocusChanged(QWidget *old, QWidget *now);
+    bool quiet() const;
+
+    cvn::VisitSession &m_session;
+    std::function<QString()> m_lookUp;
+    bool m_inLeaveCheck = false;
+    // The clinic item shown before a change, put back when the change fails.
+    int m_shownClinic = -1;
+
+    TQN508StaticText *lblPname = nullptr;
+    TQN508StaticText *lblSSN = nullptr;
+    QLabel *lblINRcap = nullptr;
+    TQN508StaticText *lblINRval = nullptr;
+    TQN508StaticText *lblINRdt = nullptr;
+
+    QLabel *lblAutoPrimIndicCap = nullptr;
+    TQN508StaticText *lblAutoPrimIndic = nullptr;
+    QLabel *lblAutoSecIndicCap = nullptr;
+    TQN508StaticText *lblAutoSecIndic = nullptr;
+    QLabel *lblIndication = nullptr;
+    TQXComboBox *cbxIndic = nullptr;
+    QLabel *lblICD9 = nullptr;
+    QLineEdit *edtICD9 = nullptr;
+
+    QLabel *lblGoal = nullptr;
+    QComboBox *cbxINRGoal = nullptr;
+    QGroupBox *gbxINRset = nullptr;
+    QLineEdit *edtMin = nullptr;
+    QLineEdit *edtMax = nullptr;
+    QPushButton *btnNGOK = nullptr;
+    QPushButton *btnNGClose = nullptr;
+    QGroupBox *gbxContactInfo = nullptr;
+
+    QLabel *lblSite = nullptr;
+    TQXComboBox *cbxSite = nullptr;
+};

@@ -1,0 +1,310 @@
+// The header's choices: the clinic, the primary indication and the INR goal range, and the
+// checks made when the user leaves them.
+#include "app/record/fraHeader.h"
+#include "app/record/indications.h"
+#include "app/record/inrgoal.h"
+#include "app/shell/mainwindowrules.h"
+#include "app/shell/visitsession.h"
+#include "common/workstation.h"
+#include "controls/qn508statictext.h"
+#include "controls/qxcombobox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// A long text cut to the label's width; the whole text stays its tip and accessible name.
+void showFitted(TQN508StaticText *label, const QString &text)
+{
+    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(text);
+    label->setAccessibleName(text);
+}
+
+} // namespace
+
+void TfraHeader::wireChoices()
+{
+    connect(cbxSite, &TQXComboBox::change, this, &TfraHeader::cbxSiteChange);
+    connect(cbxIndic, &TQXComboBox::change, this, &TfraHeader::cbxIndicChange);
+    connect(cbxIndic, &TQXComboBox::enter, this, [this]() { cbxIndic->setListItemsOnly(true); });
+    connect(cbxIndic, &TQXComboBox::click, this, &TfraHeader::userClicked);
+    connect(cbxINRGoal, &QComboBox::currentTextChanged, this, &TfraHeader::cbxINRGoalChange);
+    connect(btnNGOK, &QPushButton::clicked, this, &TfraHeader::btnNGOKClick);
+    connect(btnNGClose, &QPushButton::clicked, this, &TfraHeader::btnNGCloseClick);
+    for (QObject *watched : watchedFields())
+        watched->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TfraHeader::appFocusChanged);
+    connect(&m_session, &cvn::VisitSession::visitInrChanged, this, &TfraHeader::showVisitInr);
+}
+
+TfraHeader::~TfraHeader()
+{
+    // The children go after this body: their focus changes must not reach this frame.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *watched : watchedFields())
+        watched->removeEventFilter(this);
+}
+
+QList<QObject *> TfraHeader::watchedFields() const
+{
+    return {cbxSite->editBox(),
+            cbxIndic->editBox(),
+            cbxINRGoal,
+            cbxINRGoal->lineEdit(),
+            edtMin,
+            edtMax};
+}
+
+bool TfraHeader::quiet() const
+{
+    return !m_session.running();
+}
+
+void TfraHeader::showPatient(const cvn::PatientLine &patient)
+{
+    lblPname->setCaption(m_session.values().PatientName + u' ');
+    lblSSN->setCaption(patient.SsnText);
+}
+
+void TfraHeader::showVisitInr()
+{
+    lblINRval->setCaption(m_session.visitInrValue());
+    lblINRdt->setCaption(m_session.visitInrDate());
+}
+
+QString TfraHeader::clinicText() const
+{
+    return cbxSite->text();
+}
+
+void TfraHeader::focusClinic()
+{
+    cbxSite->editBox()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfraHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty()) {
+            const QChar key = text.at(0);
+            if (watched == cbxINRGoal->lineEdit()
+                && !cvn::GoalKeyAccepted(key, cvn::decimalSeparator()))
+                return true;
+            if ((watched == edtMin || watched == edtMax)
+                && !cvn::GoalBoundKeyAccepted(key, cvn::decimalSeparator()))
+                return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress
+               && (watched == cbxINRGoal || watched == cbxINRGoal->lineEdit())) {
+        Q_EMIT userClicked();
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving a field within the window, not the window losing its activation.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && reason != Qt::MenuBarFocusReason) {
+            if (watched == cbxSite->editBox())
+                leftField(cbxSite);
+            else if (watched == cbxIndic->editBox())
+                leftField(cbxIndic);
+            else if (watched == cbxINRGoal->lineEdit() || watched == cbxINRGoal)
+                leftField(cbxINRGoal);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfraHeader::leftField(QWidget *field)
+{
+    if (quiet() || m_inLeaveCheck)
+        return;
+    // Checked once the focus has arrived where it goes, so that it can be sent back.
+    QTimer::singleShot(0, this, [this, field]() { checkLeftField(field); });
+}
+
+void TfraHeader::checkLeftField(QWidget *field)
+{
+    if (quiet() || m_inLeaveCheck || !isVisible())
+        return;
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == field || field->isAncestorOf(now)))
+        return;
+    std::optional<cvn::AppMessage> message;
+    QWidget *focusBack = nullptr;
+    if (field == cbxSite) {
+        message = cvn::CheckClinicShown(cbxSite->text());
+        focusBack = cbxSite->editBox();
+    } else if (field == cbxIndic) {
+        message = cvn::CheckIndicationOnLeave(m_session.values().IsNewPatient, cbxIndic->text(),
+                                              m_session.encounterGroupEnabled(), edtICD9->text(),
+                                              m_session.site().FICD10Active);
+        focusBack = cbxIndic->editBox();
+    } else if (field == cbxINRGoal) {
+        message = cvn::CheckGoalOnLeave(m_session.values().IsNewPatient, cbxINRGoal->currentText(),
+                                        gbxINRset->isVisible());
+        focusBack = cbxINRGoal;
+    }
+    if (!message)
+        return;
+    m_inLeaveCheck = true;
+    m_session.showMessage(*message);
+    focusBack->setFocus(Qt::OtherFocusReason);
+    m_inLeaveCheck = false;
+}
+
+void TfraHeader::appFocusChanged(QWidget *old, QWidget *now)
+{
+    // While the other goal range is open, the focus stays in it.
+    QGroupBox *group = gbxINRset;
+    if (!group->isVisible() || !old || !now || !group->isAncestorOf(old) || group->isAncestorOf(now)
+        || now->window() != window())
+        return;
+    edtMin->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraHeader::applyClinics(const cvn::ClinicList &clinics)
+{
+    TQXComboBox *site = cbxSite;
+    site->items().assign(clinics.items);
+    site->setItemIndex(-1);
+    if (clinics.preselected >= 0)
+        site->setItemIndex(static_cast<int>(
+            site->items().toStringList().indexOf(clinics.items.at(clinics.preselected))));
+    m_shownClinic = site->itemIndex();
+}
+
+void TfraHeader::applySiteLoad(const cvn::SiteLoad &load)
+{
+    const cvn::SiteParameters &site = load.site;
+    const std::optional<int> clinic =
+        cvn::ClinicIndexForRecord(cbxSite->items().toStringList(), site);
+    if (clinic) {
+        const QSignalBlocker quiet(cbxSite);
+        cbxSite->setItemIndex(*clinic);
+        if (*clinic < 0)
+            cbxSite->setText(QString());
+    }
+    m_shownClinic = cbxSite->itemIndex();
+
+    const cvn::SiteParameterPresentation p =
+        cvn::PresentSiteParameters(site, m_session.values().IsNewPatient);
+    // The encounter group, the order boxes and the appointment time arrive with the visit
+    // completion page; the header shows its part now.
+    m_session.setEncounterGroupEnabled(p.encounterGroupEnabled);
+    lblAutoPrimIndicCap->setVisible(p.autoPrimaryShown);
+    lblAutoPrimIndic->setVisible(p.autoPrimaryShown);
+    showFitted(lblAutoPrimIndic, p.autoPrimaryText);
+    lblAutoSecIndicCap->setVisible(p.autoSecondaryShown);
+    lblAutoSecIndic->setVisible(p.autoSecondaryShown);
+    showFitted(lblAutoSecIndic, p.autoSecondaryText);
+    lblIndication->setText(p.indicationCaption);
+    // The new patient's "* " caption still fits where the label stands; this header's
+    // layout has no place for it at the other layout's left position 233.
+
+    if (load.indications) {
+        const QSignalBlocker quiet(cbxIndic);
+        cbxIndic->items().assign(*load.indications);
+        cbxIndic->setItemIndex(-1);
+    }
+}
+
+void TfraHeader::cbxSiteChange()
+{
+    TQXComboBox *site = cbxSite;
+    const int index = site->itemIndex();
+    if (!m_session.running() || index < 0)
+        return;
+    // The change works on a copy of the run values: a failed call leaves the run and the
+    // box as they were.
+    cvn::RunValues values = m_session.values();
+    const QString item = site->items().strings(index);
+    const std::optional<cvn::ClinicChange> change = m_session.guarded(
+        [&]() { return cvn::ChangeClinic(m_session.procedureCall(), values, item); });
+    if (!change) {
+        const QSignalBlocker quiet(site);
+        site->setItemIndex(m_shownClinic);
+        return;
+    }
+    m_session.values() = values;
+    if (change->load.message)
+        m_session.showMessage(*change->load.message);
+    if (change->endProgram) {
+        Q_EMIT endProgramRequested();
+        return;
+    }
+    if (change->chosen) {
+        m_session.site() = change->load.site;
+        applySiteLoad(change->load);
+    }
+    // A new patient's pill strength (cboPS) follows with the dosing entry.
+}
+
+void TfraHeader::cbxIndicChange()
+{
+    TQXComboBox *indic = cbxIndic;
+    const int index = indic->itemIndex();
+    cvn::RunValues &values = m_session.values();
+    if (!m_session.running() || values.IndicChanging || index < 0)
+        return;
+    indic->setDroppedDown(false);
+    values.IndicChanging = true;
+    const QStringList items = indic->items().toStringList();
+    cvn::IndicationChoice choice = cvn::ChooseIndication(items, index);
+    if (choice.openLookup) {
+        const QString found = m_lookUp ? m_lookUp() : QString();
+        choice = cvn::ChooseOtherIndication(items, index, found);
+    }
+    if (choice.items != items)
+        indic->items().assign(choice.items);
+    if (indic->itemIndex() != choice.selected)
+        indic->setItemIndex(choice.selected);
+    if (choice.icdText)
+        edtICD9->setText(*choice.icdText);
+    values.IndicChanging = false;
+}
+
+void TfraHeader::cbxINRGoalChange()
+{
+    if (cbxINRGoal->currentIndex() == cvn::OtherGoalIndex
+        && cbxINRGoal->currentText() == cbxINRGoal->itemText(cvn::OtherGoalIndex)) {
+        gbxINRset->show();
+        gbxContactInfo->hide();
+        edtMin->setFocus(Qt::OtherFocusReason);
+    }
+    m_session.setChartTitle(cvn::ChartTitleForGoal(cbxINRGoal->currentText()));
+}
+
+void TfraHeader::btnNGOKClick()
+{
+    const cvn::OtherGoalResult result =
+        cvn::ApplyOtherGoalRange(edtMin->text(), edtMax->text(), cvn::decimalSeparator());
+    if (result.message) {
+        m_session.showMessage(*result.message);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(cbxINRGoal);
+        cbxINRGoal->setCurrentIndex(-1);
+        cbxINRGoal->setEditText(result.goalText);
+    }
+    m_session.setChartTitle(cvn::ChartTitleForGoal(result.goalText));
+    gbxINRset->hide();
+    gbxContactInfo->show();
+    cbxINRGoal->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraHeader::btnNGCloseClick()
+{
+    gbxINRset->hide();
+    gbxContactInfo->show();
+    cbxINRGoal->setFocus(Qt::OtherFocusReason);
+}

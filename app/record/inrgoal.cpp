@@ -1,0 +1,78 @@
+#include "app/record/inrgoal.h"
+
+namespace cvn {
+
+namespace {
+
+constexpr QChar backspace = u'\b';
+constexpr QChar enter = u'\r';
+
+bool readBound(const QString &text, QChar decimalSeparator, double &value)
+{
+    QString normal = text.trimmed();
+    if (decimalSeparator != u'.')
+        normal.replace(decimalSeparator, u'.');
+    bool ok = false;
+    value = normal.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+QStringList GoalRangeItems()
+{
+    return {QStringLiteral("1.5-2.5"), QStringLiteral("2.0-3.0"), QStringLiteral("2.5-3.5"),
+            QStringLiteral("Other")};
+}
+
+bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator)
+{
+    return key == backspace || (key >= u'0' && key <= u'9') || key == decimalSeparator;
+}
+
+bool GoalKeyAccepted(QChar key, QChar decimalSeparator)
+{
+    return GoalBoundKeyAccepted(key, decimalSeparator) || key == enter || key == u'-' || key == u'O'
+        || key == u'o';
+}
+
+QString ChartTitleForGoal(const QString &goal)
+{
+    return QStringLiteral("INR  (Goal: ") + goal + u')';
+}
+
+OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maximum,
+                                    QChar decimalSeparator)
+{
+    OtherGoalResult result;
+    double low = 0;
+    double high = 0;
+    // Only digits and separators can be typed, so "1..2" is possible: such a bound is as
+    // incomplete as an empty one.
+    if (!readBound(minimum, decimalSeparator, low) || !readBound(maximum, decimalSeparator, high)) {
+        result.message = AppMessage {QStringLiteral("Please complete all fields"),
+                                     QStringLiteral("Incomplete Record"), MB_OK | MB_ICONWARNING};
+        return result;
+    }
+    result.goalText = low > high ? maximum + u'-' + minimum : minimum + u'-' + maximum;
+    return result;
+}
+
+std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goalText,
+                                           bool otherRangeVisible)
+{
+    const QString caption = QStringLiteral("INR Goal Range Required");
+    if (isNewPatient && goalText.isEmpty()) {
+        return AppMessage {QStringLiteral("INR Goal Range is required for New Patients.\r\n"
+                                          "Please choose a valid range..."),
+                           caption, MB_OK | MB_ICONWARNING};
+    }
+    if (!otherRangeVisible && goalText == u"Other") {
+        return AppMessage {QStringLiteral("No specific INR Goal Range entered.\r\n"
+                                          "Please specify a valid range..."),
+                           caption, MB_OK | MB_ICONWARNING};
+    }
+    return std::nullopt;
+}
+
+} // namespace cvn

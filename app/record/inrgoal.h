@@ -1,0 +1,40 @@
+// The INR goal range box (cbxINRGoal) and its "Set Other Goal Range" group (gbxINRset).
+#pragma once
+
+#include "app/shell/appmessage.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cvn {
+
+// "1.5-2.5", "2.0-3.0", "2.5-3.5", "Other".
+QStringList GoalRangeItems();
+constexpr int OtherGoalIndex = 3;
+
+// Keys that cbxINRGoal takes: backspace, Enter, "-", digits, "O", "o" and the decimal
+// separator. edtMin and edtMax take backspace, digits and the decimal separator only.
+bool GoalKeyAccepted(QChar key, QChar decimalSeparator);
+bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator);
+
+// "INR  (Goal: " + goal + ")".
+QString ChartTitleForGoal(const QString &goal);
+
+// btnNGOK: the goal text min-max (the two swapped when the minimum is the greater), or
+// the message "Please complete all fields" when a bound is missing or is no number.
+struct OtherGoalResult
+{
+    std::optional<AppMessage> message;
+    QString goalText;
+};
+OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maximum,
+                                    QChar decimalSeparator);
+
+// The check on leaving cbxINRGoal; nothing when the goal may stand.
+std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goalText,
+                                           bool otherRangeVisible);
+
+} // namespace cvn

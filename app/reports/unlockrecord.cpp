@@ -1,0 +1,45 @@
+#include "app/reports/unlockrecord.h"
+
+#include "common/pieces.h"
+
+namespace cvn {
+
+QStringList ParseLockedPatients(const QStringList &lines)
+{
+    QStringList items;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            items.append(line);
+    }
+    return items;
+}
+
+QString LockedPatientDisplayText(const QString &item)
+{
+    QString text = Piece(item, 2) + u'\t' + Piece(item, 3) + u'\t';
+    while (!text.isEmpty()
+           && (text.back() == u' ' || text.back().category() == QChar::Other_Control))
+        text.chop(1);
+    return text;
+}
+
+QString LockedPatientListCaption()
+{
+    return QStringLiteral("Choose a Patient whose Corvane Record is locked.");
+}
+
+QString LockedPatientListSpokenHint()
+{
+    return QStringLiteral("Type patient name, last initial/last 4, or use the up or down cursor "
+                          "keys to find the patient whose record you wish to unlock.");
+}
+
+std::optional<QString> UnlockParameterFor(const QString &selectedItem)
+{
+    const QString patient = Piece(selectedItem, 1).trimmed();
+    if (patient.isEmpty())
+        return std::nullopt;
+    return patient;
+}
+
+} // namespace cvn

@@ -1,0 +1,461 @@
+#include "app/shell/fCorvane.h"
+
+#include "app/flowsheet/fraFlowsheet.h"
+#include "app/record/fraDemographics.h"
+#include "app/record/fraHeader.h"
+#include "app/record/fraPreferences.h"
+#include "app/reports/fraUtilities.h"
+#include "app/shell/editmenu.h"
+#include "app/shell/fAbout.h"
+#include "app/shell/fTimeout.h"
+#include "app/shell/mainwindowrules.h"
+#include "app/shell/speaker.h"
+#include "app/visit/fraEnterInfo.h"
+#include "app/visit/fraExit.h"
+#include "common/screenreader.h"
+#include "controls/qxcombobox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+QAction *item(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+namespace {
+
+cvn::VisitSession::Services sessionServices(const CorvaneServices &services)
+{
+    cvn::VisitSession::Services s;
+    s.call = services.call;
+    s.connected = services.connected;
+    s.speak = services.speak ? services.speak : &cvn::SpeakToScreenReader;
+    return s;
+}
+
+} // namespace
+
+TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
+    : QMainWindow(parent)
+    , m_services(std::move(services))
+    , m_session(sessionServices(m_services))
+    , m_timerBackend([this]() { m_timeout.expire(); })
+    , m_timeout(
+          m_timerBackend,
+          m_services.countdown ? m_services.countdown : [this]() { return TfrmTimeout::Run(this); })
+{
+    setObjectName(QStringLiteral("frmCorvane"));
+    setWindowTitle(QStringLiteral("Corvane"));
+    buildWindow();
+    buildMenus();
+    // A lost connection, whichever frame met it, ends the run through closing.
+    connect(&m_session, &cvn::VisitSession::endProgramRequested, this, &TfrmCorvane::endAtRuntime);
+    if (m_services.installApplicationEnder)
+        m_services.installApplicationEnder([this]() { endAtRuntime(); });
+    FormCreate();
+}
+
+TfrmCorvane::~TfrmCorvane()
+{
+    if (m_services.installApplicationEnder)
+        m_services.installApplicationEnder({});
+    m_timeout.remove();
+}
+
+void TfrmCorvane::buildWindow()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(609, 607);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlTop = new TfraHeader(m_session, client);
+    pnlTop->setDiagnosisLookup(m_services.lookUpOtherDiagnosis);
+    layout->addWidget(pnlTop);
+
+    pcMain = new QTabWidget(client);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    layout->addWidget(pcMain, 1);
+    tsDem = new TfraDemographics(m_session, pcMain);
+    tsUp = new TfraPreferences(m_session, pcMain);
+    tsFlow = new TfraFlowsheet(m_session, pcMain);
+    tsInfo = new TfraEnterInfo(m_session, pcMain);
+    tsExit = new TfraExit(m_session, pcMain);
+    tsSTAT = new TfraUtilities(m_session, pcMain);
+    const struct
+    {
+        QWidget *page;
+        const char16_t *caption;
+        const char16_t *help;
+    } tabs[] = {
+        {tsDem, u"Demographics", u"Demographics"},
+        {tsUp, u"Pt Preferences", u"Patient Preferences"},
+        {tsFlow, u"Flowsheet", u"Flowsheet"},
+        {tsInfo, u"Enter Information", u"Enter Information"},
+        {tsExit, u"Exit", u"Exit"},
+        {tsSTAT, u"Utilities", u"Utilities"},
+    };
+    for (const auto &tab : tabs) {
+        pcMain->addTab(tab.page, QString::fromUtf16(tab.caption));
+        tab.page->setProperty("helpKeyword", QString::fromUtf16(tab.help));
+    }
+    connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCorvane::pcMainChange);
+    connect(tsDem, &TfraDemographics::pressed, this, &TfrmCorvane::leaveStayOnTop);
+    connect(pnlTop, &TfraHeader::userClicked, this, &TfrmCorvane::leaveStayOnTop);
+    connect(pnlTop, &TfraHeader::endProgramRequested, this, &TfrmCorvane::endAtRuntime);
+
+    setCentralWidget(client);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+}
+
+void TfrmCorvane::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuMain"));
+
+    mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("E&xit"));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    mnuEdit = bar->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("&Undo"));
+    mnuEdit->addSeparator();
+    mnuCut = item(mnuEdit, "mnuCut", QStringLiteral("Cu&t"));
+    mnuCopy = item(mnuEdit, "mnuCopy", QStringLiteral("&Copy"));
+    mnuPaste = item(mnuEdit, "mnuPaste", QStringLiteral("&Paste"));
+    connect(mnuEdit, &QMenu::aboutToShow, this, &TfrmCorvane::mnuEditOpen);
+    const auto onEdit = [this](auto operation) {
+        QWidget *target = m_editCtrl;
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            operation(line);
+        else if (auto *text = qobject_cast<QTextEdit *>(target))
+            operation(text);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(target))
+            operation(plain);
+    };
+    connect(mnuUndo, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->undo(); }); });
+    connect(mnuCut, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->cut(); }); });
+    connect(mnuCopy, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->copy(); }); });
+    connect(mnuPaste, &QAction::triggered, this,
+            [onEdit]() { onEdit([](auto *e) { e->paste(); }); });
+
+    mnuView = bar->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuDemographics = item(mnuView, "mnuDemographics", QStringLiteral("&Demographics"));
+    mnuPtPreferences = item(mnuView, "mnuPtPreferences", QStringLiteral("&Pt Preferences"));
+    mnuFlowSheet = item(mnuView, "mnuFlowSheet", QStringLiteral("&Flowsheet"));
+    mnuEnterInformation =
+        item(mnuView, "mnuEnterInformation", QStringLiteral("&Enter Information"));
+    mnuEnterOutsideLab =
+        item(mnuView, "mnuEnterOutsideLab", QStringLiteral("Enter Outside Lab Data"));
+    mnuNewFlowSheetEntry =
+        item(mnuView, "mnuNewFlowSheetEntry", QStringLiteral("New Flow Sheet Entry"));
+    Complications1 = item(mnuView, "Complications1", QStringLiteral("Complications"));
+    mnuExitTab = item(mnuView, "mnuExitTab", QStringLiteral("Ex&it Tab"));
+    mnuUtilities = item(mnuView, "mnuUtilities", QStringLiteral("&Utilities"));
+    connect(mnuDemographics, &QAction::triggered, this, [this]() {
+        showPage(tsDem);
+        tsDem->update();
+    });
+    connect(mnuPtPreferences, &QAction::triggered, this, [this]() { showPage(tsUp); });
+    connect(mnuFlowSheet, &QAction::triggered, this, [this]() { showPage(tsFlow); });
+    connect(mnuEnterInformation, &QAction::triggered, this, [this]() { showPage(tsInfo); });
+    connect(mnuEnterOutsideLab, &QAction::triggered, this,
+            [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); });
+    connect(mnuNewFlowSheetEntry, &QAction::triggered, this,
+            [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); });
+    // The complications entry comes with its page; until then the item shows the page.
+    connect(Complications1, &QAction::triggered, this, [this]() {
+        showPage(tsInfo);
+        tsInfo->showPage(TfraEnterInfo::Page::Complications);
+    });
+    connect(mnuExitTab, &QAction::triggered, this, [this]() {
+        const QSignalBlocker quiet(pcMain);
+        pcMain->setCurrentWidget(tsExit);
+        if (!m_session.values().IsNewPatient)
+            tsExit->setFocus(Qt::OtherFocusReason);
+    });
+    connect(mnuUtilities, &QAction::triggered, this, [this]() { showPage(tsSTAT); });
+
+    mnuHelp = bar->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuCorvaneHelp = item(mnuHelp, "mnuCorvaneHelp", QStringLiteral("&Contents"));
+    mnuHelpBroker = item(mnuHelp, "mnuHelpBroker", QStringLiteral("&Last Broker Call"));
+    mnuHelpBroker->setVisible(false);
+    mnuHelpBroker->setEnabled(false);
+    mnuHelp->addSeparator();
+    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About Corvane"));
+    connect(mnuCorvaneHelp, &QAction::triggered, this, &TfrmCorvane::mnuCorvaneHelpClick);
+    connect(mnuHelpBroker, &QAction::triggered, this, [this]() {
+        if (m_services.showCallLog)
+            m_services.showCallLog();
+    });
+    connect(mnuAbout, &QAction::triggered, this, [this]() { TfrmAboutCVN::Execute(this); });
+
+    setFixedSize(609, 607 + bar->sizeHint().height());
+}
+
+void TfrmCorvane::FormCreate()
+{
+    cvn::StartupHooks hooks;
+    hooks.installTimer = [this]() {
+        m_timeout.install([this]() { TimeOutAction(); }, [this]() { return TimeoutCondition(); });
+        if (m_services.setCallLogLimit)
+            m_services.setCallLogLimit(50);
+    };
+    hooks.connectToServer = m_services.connectToServer;
+    hooks.brokerLastError = m_services.brokerLastError;
+    hooks.hasSecurityKey = m_services.hasSecurityKey;
+    hooks.setTimeoutInterval = [this](unsigned ms) { m_timeout.setInterval(ms); };
+    hooks.patientIdentified = [this](const cvn::RunValues &, const cvn::PatientLine &patient) {
+        pnlTop->showPatient(patient);
+    };
+    hooks.clinicsLoaded = [this](const cvn::RunValues &, const cvn::ClinicList &clinics) {
+        pnlTop->applyClinics(clinics);
+    };
+    hooks.siteParametersLoaded = [this](const cvn::RunValues &, const cvn::SiteLoad &load) {
+        pnlTop->applySiteLoad(load);
+    };
+    hooks.presentNewPatient = [this](cvn::RunValues &) { tsDem->presentNewPatient(); };
+    hooks.finishWindow = [this](const cvn::RunValues &) {
+        if (ScreenReaderActive()) {
+            SetStaticTextTabStopTrue();
+            SetDosingTabOrders();
+        }
+        raise();
+    };
+
+    // Until its first activation the window stays above the host application's.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    {
+        const QSignalBlocker quiet(pcMain);
+        pcMain->setCurrentWidget(tsDem);
+    }
+
+    cvn::StartupSequence sequence(m_session, std::move(hooks));
+    // A broker failure in the middle of start-up is shown by the guard and ends the run.
+    std::optional<cvn::StartupOutcome> outcome =
+        m_session.guarded([&]() { return sequence.run(m_services.arguments); });
+    if (outcome) {
+        m_outcome = std::move(*outcome);
+    } else {
+        m_outcome.endProgram = true;
+        m_outcome.failure = cvn::StartupFailure::ServerFailed;
+    }
+    if (m_outcome.endProgram)
+        m_timeout.remove();
+    else if (m_outcome.showBrokerMenu) {
+        mnuHelpBroker->setVisible(true);
+        mnuHelpBroker->setEnabled(true);
+    }
+    m_session.setPhase(m_outcome.endProgram ? cvn::SessionPhase::Closing
+                                            : cvn::SessionPhase::Running);
+}
+
+void TfrmCorvane::EnableChildControls(QWidget *container, bool enabled)
+{
+    if (!container)
+        return;
+    container->setEnabled(enabled);
+    for (QObject *child : container->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child))
+            w->setEnabled(enabled);
+    }
+}
+
+void TfrmCorvane::SetStaticTextTabStopTrue()
+{
+    pnlTop->setStaticTextTabStops();
+}
+
+void TfrmCorvane::SetDosingTabOrders()
+{
+    // The dosing grid arrives with the visit entry; nothing to order yet.
+}
+
+bool TfrmCorvane::TimeoutCondition() const
+{
+    return cvn::TimeoutCondition(m_session.values());
+}
+
+void TfrmCorvane::TimeOutAction()
+{
+    if (m_session.phase() == cvn::SessionPhase::Loading) {
+        // Start-up is waiting on a message the user left (the time-out's condition holds
+        // only before the chart lock is taken): nothing was written, the program ends here.
+        std::fflush(stdout);
+        std::quick_exit(EXIT_SUCCESS);
+    }
+    // Closing releases the chart lock through guarded calls: nothing can escape it.
+    close();
+}
+
+void TfrmCorvane::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()
+        && m_session.phase() != cvn::SessionPhase::Closing)
+        FormActivate();
+}
+
+void TfrmCorvane::FormActivate()
+{
+    if (m_splash) {
+        m_splash->close();
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+    leaveStayOnTop();
+    if (const std::optional<cvn::AppMessage> reminder =
+            cvn::TakeActivationReminder(m_session.values()))
+        m_session.showMessage(*reminder);
+    // The outside lab of the visit arrives with the INR entry.
+    tsInfo->startEntry(QString());
+}
+
+void TfrmCorvane::leaveStayOnTop()
+{
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const Qt::WindowFlags flags = windowFlags() & ~Qt::WindowStaysOnTopHint;
+    if (QWindow *handle = windowHandle(); handle && isVisible()) {
+        // Changed in place: recreating the shown window would take its activation away.
+        overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void TfrmCorvane::showPage(QWidget *page)
+{
+    // Choosing a page from the menu is not a tab change by the user.
+    {
+        const QSignalBlocker quiet(pcMain);
+        pcMain->setCurrentWidget(page);
+    }
+    page->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmCorvane::pcMainChange()
+{
+    leaveStayOnTop();
+    if (m_inTabCheck || !m_session.running())
+        return;
+    if (const std::optional<cvn::AppMessage> message =
+            cvn::CheckClinicShown(pnlTop->clinicText())) {
+        m_inTabCheck = true;
+        m_session.showMessage(*message);
+        pcMain->setCurrentWidget(tsDem);
+        pnlTop->focusClinic();
+        m_inTabCheck = false;
+    }
+}
+
+void TfrmCorvane::mnuEditOpen()
+{
+    QWidget *focused = QApplication::focusWidget();
+    cvn::FocusedControl control;
+    m_editCtrl = nullptr;
+    if (auto *line = qobject_cast<QLineEdit *>(focused)) {
+        m_editCtrl = line;
+        control.isEditControl = true;
+        // The edit box of a combo box is not a plain edit: it counts as read-only.
+        const bool inCombo = qobject_cast<TQXComboBox *>(line->parentWidget())
+            || qobject_cast<QComboBox *>(line->parentWidget());
+        control.isPlainEdit = !inCombo;
+        control.readOnly = line->isReadOnly();
+        control.canUndo = line->isUndoAvailable();
+        control.selectionLength = static_cast<int>(line->selectedText().size());
+    } else if (auto *text = qobject_cast<QTextEdit *>(focused)) {
+        m_editCtrl = text;
+        control.isEditControl = true;
+        control.isPlainEdit = true;
+        control.readOnly = text->isReadOnly();
+        control.canUndo = text->document()->isUndoAvailable();
+        control.selectionLength = static_cast<int>(text->textCursor().selectedText().size());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focused)) {
+        m_editCtrl = plain;
+        control.isEditControl = true;
+        control.isPlainEdit = true;
+        control.readOnly = plain->isReadOnly();
+        control.canUndo = plain->document()->isUndoAvailable();
+        control.selectionLength = static_cast<int>(plain->textCursor().selectedText().size());
+    }
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    const cvn::EditMenuState state =
+        cvn::EditMenuFor(control, clip && clip->hasText() && !clip->text().isEmpty());
+    mnuUndo->setEnabled(state.undo);
+    mnuCut->setEnabled(state.cut);
+    mnuCopy->setEnabled(state.copy);
+    mnuPaste->setEnabled(state.paste);
+}
+
+QString TfrmCorvane::HelpFilePath()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("Corvane_help_file.html"));
+}
+
+void TfrmCorvane::mnuCorvaneHelpClick()
+{
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const QString file = HelpFilePath();
+    if (m_services.openHelp)
+        m_services.openHelp(file);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void TfrmCorvane::endAtRuntime()
+{
+    // Ending after the window was shown goes through closing, so that the chart lock
+    // taken at start-up is released where the connection still allows it.
+    if (m_session.phase() == cvn::SessionPhase::Loading)
+        return; // start-up ends by itself once its guard returns
+    close();
+    QCoreApplication::quit();
+}
+
+void TfrmCorvane::closeEvent(QCloseEvent *event)
+{
+    if (m_session.phase() == cvn::SessionPhase::Closing) {
+        event->accept();
+        return;
+    }
+    m_session.setPhase(cvn::SessionPhase::Closing);
+    // The note of this run arrives with the progress notes; none can be pending yet.
+    cvn::RunCloseSequence(m_session, QString(), {});
+    m_timeout.remove();
+    event->accept();
+}

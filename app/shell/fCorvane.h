@@ -1,0 +1,150 @@
+// The main window: one patient per process. It is a shell: it creates the session of the
+// run and hands it to the header panel and the tab pages (each a frame that owns its
+// widgets and handlers), and keeps the menus, the start-up sequence, the window's own acts
+// (stay-on-top, showing a page, ending the program) and closing.
+#pragma once
+
+#include "app/shell/inactivity.h"
+#include "app/shell/startup.h"
+#include "app/shell/visitsession.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class TfraDemographics;
+class TfraEnterInfo;
+class TfraExit;
+class TfraFlowsheet;
+class TfraHeader;
+class TfraPreferences;
+class TfraUtilities;
+
+// What the main window needs of the world outside it.
+struct CorvaneServices
+{
+    // The program's command line (program first).
+    QStringList arguments;
+    // ConnectToServer with the application context; it reports its own errors.
+    std::function<bool()> connectToServer;
+    std::function<std::optional<QString>()> brokerLastError;
+    cvn::ProcedureCall call;
+    // Whether the connection to the server is still there.
+    std::function<bool()> connected;
+    std::function<bool(const QString &key)> hasSecurityKey;
+    // How many calls the call log keeps.
+    std::function<void(int limit)> setCallLogLimit;
+    // The call-log viewer ("Last Broker Call").
+    std::function<void()> showCallLog;
+    // The diagnosis lookup for the indication "Other": code ^ text, empty when cancelled.
+    std::function<QString()> lookUpOtherDiagnosis;
+    // The countdown before an idle close; true when the user keeps working. Empty: the
+    // countdown dialog.
+    cvn::InactivityTimeout::Countdown countdown;
+    // Opens the help file; empty: with the desktop's viewer.
+    std::function<void(const QString &file)> openHelp;
+    // Speaks a text to a running screen reader; empty: the speech engine.
+    std::function<void(const QString &)> speak;
+    // Routes the call layer's end of the program (a server error that took the connection
+    // with it) to the window; empty: left as it is.
+    std::function<void(std::function<void()> ender)> installApplicationEnder;
+};
+
+class TfrmCorvane : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window and runs the start-up sequence.
+    explicit TfrmCorvane(CorvaneServices services, QWidget *parent = nullptr);
+    ~TfrmCorvane() override;
+
+    // Start-up decided to end the program: the window is never shown.
+    bool startupEnded() const { return m_outcome.endProgram; }
+    const cvn::StartupOutcome &startupOutcome() const { return m_outcome; }
+    cvn::VisitSession &session() { return m_session; }
+    const cvn::RunValues &runValues() const { return m_session.values(); }
+    const cvn::SiteParameters &siteParameters() const { return m_session.site(); }
+    cvn::InactivityTimeout &inactivityTimeout() { return m_timeout; }
+    // The chart's title for the goal range (the chart itself comes with the record).
+    QString chartTitle() const { return m_session.chartTitle(); }
+    // The splash screen, closed on the first activation if it still exists.
+    void setSplash(QWidget *splash) { m_splash = splash; }
+
+    // Enables or disables a container and its direct children.
+    void EnableChildControls(QWidget *container, bool enabled);
+    // Static texts and read-only displays become tab stops (for a screen reader).
+    void SetStaticTextTabStopTrue();
+    void SetDosingTabOrders();
+    // The inactivity time-out's condition and action, and the outcome of its last expiry.
+    bool TimeoutCondition() const;
+    void TimeOutAction();
+    bool GetTimedOut() const { return m_timeout.timedOut(); }
+
+    // The help file beside the program.
+    static QString HelpFilePath();
+
+    // The edit control the Edit menu acts on (set when the menu opens).
+    QWidget *editControl() const { return m_editCtrl; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void FormCreate();
+    void FormActivate();
+    void leaveStayOnTop();
+    void showPage(QWidget *page);
+    void pcMainChange();
+    void mnuEditOpen();
+    void mnuCorvaneHelpClick();
+    void endAtRuntime();
+
+    CorvaneServices m_services;
+    cvn::VisitSession m_session;
+    cvn::StartupOutcome m_outcome;
+    cvn::QtTimerBackend m_timerBackend;
+    cvn::InactivityTimeout m_timeout;
+    QPointer<QWidget> m_splash;
+    QPointer<QWidget> m_editCtrl;
+    bool m_inTabCheck = false;
+
+    TfraHeader *pnlTop = nullptr;
+    QTabWidget *pcMain = nullptr;
+    TfraDemographics *tsDem = nullptr;
+    TfraPreferences *tsUp = nullptr;
+    TfraFlowsheet *tsFlow = nullptr;
+    TfraEnterInfo *tsInfo = nullptr;
+    TfraExit *tsExit = nullptr;
+    TfraUtilities *tsSTAT = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuExit = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QAction *mnuUndo = nullptr;
+    QAction *mnuCut = nullptr;
+    QAction *mnuCopy = nullptr;
+    QAction *mnuPaste = nullptr;
+    QMenu *mnuView = nullptr;
+    QAction *mnuDemographics = nullptr;
+    QAction *mnuPtPreferences = nullptr;
+    QAction *mnuFlowSheet = nullptr;
+    QAction *mnuEnterInformation = nullptr;
+    QAction *mnuEnterOutsideLab = nullptr;
+    QAction *mnuNewFlowSheetEntry = nullptr;
+    QAction *Complications1 = nullptr;
+    QAction *mnuExitTab = nullptr;
+    QAction *mnuUtilities = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuCorvaneHelp = nullptr;
+    QAction *mnuHelpBroker = nullptr;
+    QAction *mnuAbout = nullptr;
+};

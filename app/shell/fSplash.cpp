@@ -1,0 +1,49 @@
+#include "app/shell/fSplash.h"
+
+#include "app/shell/abouttexts.h"
+#include "app/shell/logo.h"
+#include "controls/qn508statictext.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TfrmSplashCVN::TfrmSplashCVN(const QString &fileVersion, QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+    , lblTitle(new TQN508StaticText(QStringLiteral("Corvane Flow Sheet"), this))
+    , imgLogo(new QLabel(this))
+    , lblVersion(new QLabel(this))
+    , lbl508Notice(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frmSplashCVN"));
+    setWindowTitle(QStringLiteral("Corvane Splash Screen"));
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont title = lblTitle->font();
+    title.setPointSize(title.pointSize() * 2);
+    title.setBold(true);
+    lblTitle->setFont(title);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblTitle->setAccessibleName(lblTitle->accessibleName() + QStringLiteral(" version ")
+                                + fileVersion);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setPixmap(cvn::CorvaneLogo(96));
+    imgLogo->setAlignment(Qt::AlignCenter);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setText(cvn::SplashVersionText(fileVersion));
+    lblVersion->setAlignment(Qt::AlignCenter);
+    lbl508Notice->setObjectName(QStringLiteral("lbl508Notice"));
+    lbl508Notice->setText(cvn::AccessibilityStatement());
+    lbl508Notice->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->addWidget(lblTitle);
+    layout->addWidget(imgLogo);
+    layout->addWidget(lblVersion);
+    layout->addWidget(lbl508Notice);
+    setFixedWidth(420);
+}
+
+void TfrmSplashCVN::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    lblTitle->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,26 @@
+// The main window's procedures over the program's call layer (the shared broker): the
+// connection with the application context, literal-parameter calls and security keys.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cvn {
+
+// ConnectToServer with the command line's options (arguments: program first).
+bool ConnectWithArguments(const QStringList &arguments, const QString &context);
+// The shared broker's last error text (nothing when there is no broker or no text).
+std::optional<QString> SharedBrokerLastError();
+// CallRPC with literal text parameters; the result lines. Broker errors are thrown, and a
+// server error that the call layer has shown as ServerErrorShown (there is no result).
+QStringList CallProcedure(const QString &procedure, const QStringList &parameters);
+// Whether the shared broker is still connected.
+bool ServerConnected();
+
+// Access and verify code ("access;verify") for a silent sign-on of the shared broker; the
+// broker forgets them once it is connected.
+void SetSilentSignonCodes(const QString &accessVerify);
+
+} // namespace cvn

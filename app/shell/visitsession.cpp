@@ -1,0 +1,103 @@
+#include "app/shell/visitsession.h"
+
+#include "broker/brokertypes.h"
+#include "common/clock.h"
+
+namespace cvn {
+
+bool IsConnectionLost(const EBrokerError &error)
+{
+    switch (error.Code) {
+    case 0: // the server closed the connection
+    case 10050: // WSAENETDOWN
+    case 10052: // WSAENETRESET
+    case 10053: // WSAECONNABORTED
+    case 10054: // WSAECONNRESET
+    case 10057: // WSAENOTCONN
+    case 10058: // WSAESHUTDOWN
+    case 10101: // WSAEDISCON
+        return true;
+    default:
+        return false;
+    }
+}
+
+AppMessage StandardErrorMessage(const QString &text)
+{
+    return {text, QStringLiteral("Error"), MB_OK | MB_ICONSTOP};
+}
+
+VisitSession::VisitSession(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{ }
+
+void VisitSession::setChartTitle(const QString &title)
+{
+    if (title == m_chartTitle)
+        return;
+    m_chartTitle = title;
+    Q_EMIT chartTitleChanged(title);
+}
+
+void VisitSession::setVisitInr(const QString &value, const QString &dateText)
+{
+    if (value == m_visitInrValue && dateText == m_visitInrDate)
+        return;
+    m_visitInrValue = value;
+    m_visitInrDate = dateText;
+    Q_EMIT visitInrChanged();
+}
+
+std::optional<QStringList> VisitSession::guardedCall(const QString &procedure,
+                                                     const QStringList &parameters)
+{
+    return guarded([&]() { return m_services.call(procedure, parameters); });
+}
+
+bool VisitSession::serverReachable() const
+{
+    return !m_connectionLost && (!m_services.connected || m_services.connected());
+}
+
+void VisitSession::failed(const std::exception_ptr &error)
+{
+    bool lost = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerErrorShown &) {
+        // The call layer has shown the server's error; the connection may be gone with it.
+        lost = !serverReachable();
+    } catch (const EBrokerError &e) {
+        lost = IsConnectionLost(e) || !serverReachable();
+        // While the run ends, a second failure is not worth a second box.
+        if (!m_connectionLost)
+            showMessage(StandardErrorMessage(e.Message));
+    } catch (const std::exception &e) {
+        showMessage(StandardErrorMessage(QString::fromUtf8(e.what())));
+    } catch (...) {
+        showMessage(StandardErrorMessage(QStringLiteral("An unexpected error occurred.")));
+    }
+    if (!lost || m_connectionLost)
+        return;
+    m_connectionLost = true;
+    Q_EMIT endProgramRequested();
+}
+
+int VisitSession::showMessage(const AppMessage &message) const
+{
+    return ShowMsgBox(message.text, message.caption, message.flags);
+}
+
+void VisitSession::speak(const QString &text) const
+{
+    if (m_services.speak)
+        m_services.speak(text);
+}
+
+const Clock &VisitSession::clock() const
+{
+    return cvn::clock();
+}
+
+} // namespace cvn

@@ -1,0 +1,8 @@
+#include "encounter/fDSN.h"
+
+TfrmDSN::TfrmDSN(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDSN"));
+    setWindowTitle(QStringLiteral("Service Connection"));
+}

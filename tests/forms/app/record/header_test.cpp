@@ -1,0 +1,222 @@
+#include "app/record/fraHeader.h"
+#include "broker/rpccall.h"
+#include "controls/qxcombobox.h"
+#include "corvane_rig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace corvane_test;
+
+void pick(TQXComboBox *box, int index)
+{
+    box->setItemIndex(index);
+    Q_EMIT box->change();
+}
+
+int indexOfItem(TQXComboBox *box, const QString &item)
+{
+    return static_cast<int>(box->items().toStringList().indexOf(item));
+}
+
+struct ShownWindow
+{
+    explicit ShownWindow(CorvaneRig &rig, CorvaneServices services)
+        : form(rig.start(std::move(services)))
+    {
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    ~ShownWindow() { form->close(); }
+    TfraHeader *header() const { return child<TfraHeader>(form.get(), "pnlTop"); }
+    std::unique_ptr<TfrmCorvane> form;
+};
+
+TEST(Header, IndicationSetsItsCodeAndOtherFollowsTheLookup)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    CorvaneServices services = rig.servicesFor();
+    QString lookup;
+    services.lookUpOtherDiagnosis = [&lookup]() { return lookup; };
+    ShownWindow w(rig, std::move(services));
+    TQXComboBox *indic = child<TQXComboBox>(w.header(), "cbxIndic");
+    QLineEdit *code = child<QLineEdit>(w.header(), "edtICD9");
+
+    pick(indic, 1);
+    EXPECT_EQ(code->text(), s("I82.40"));
+
+    // A cancelled lookup empties the code and leaves "Other" chosen ...
+    pick(indic, 3);
+    EXPECT_EQ(code->text(), QString());
+    EXPECT_EQ(indic->itemIndex(), 3);
+    // ... and leaving the box then asks for an indication.
+    indic->editBox()->setFocus();
+    boxes.expect(
+        s("No specific indication entered.\r\nPlease choose a valid ICD-9-CM indication..."));
+    QTest::keyClick(indic->editBox(), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&boxes]() { return !boxes.shown().isEmpty(); }));
+    EXPECT_EQ(boxes.shown().first().caption, s("Indication Required"));
+    EXPECT_TRUE(waitUntil([indic]() { return indic->editBox()->hasFocus(); }));
+
+    // A code from the lookup joins the list in order, before "Other".
+    lookup = s("I26.99^PULMONARY EMBOLISM");
+    pick(indic, 3);
+    EXPECT_EQ(
+        indic->items().toStringList(),
+        (QStringList {s("ATRIAL FIBRILLATION^I48.91"), s("DVT^I82.40"), s("MECHANICAL VALVE^Z95.2"),
+                      s("PULMONARY EMBOLISM^I26.99"), s("Other")}));
+    EXPECT_EQ(indic->itemIndex(), 3);
+    EXPECT_EQ(code->text(), s("I26.99"));
+}
+
+TEST(Header, GoalRangeTypingAndTheOtherRange)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    ShownWindow w(rig, rig.servicesFor());
+    TfraHeader *h = w.header();
+
+    child<QComboBox>(h, "cbxINRGoal")->setFocus();
+    QTest::keyClicks(child<QComboBox>(h, "cbxINRGoal")->lineEdit(), s("2x.0a-3.0Z"));
+    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("2.0-3.0"));
+    EXPECT_EQ(w.form->chartTitle(), s("INR  (Goal: 2.0-3.0)"));
+
+    child<QComboBox>(h, "cbxINRGoal")->setCurrentIndex(3);
+    EXPECT_TRUE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+    EXPECT_FALSE(child<QGroupBox>(h, "gbxContactInfo")->isVisible());
+    EXPECT_TRUE(waitUntil([h]() { return child<QLineEdit>(h, "edtMin")->hasFocus(); }));
+
+    QTest::keyClicks(child<QLineEdit>(h, "edtMin"), s("3a-"));
+    EXPECT_EQ(child<QLineEdit>(h, "edtMin")->text(), s("3"));
+    boxes.expect(s("Please complete all fields"));
+    child<QPushButton>(h, "btnNGOK")->click();
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+
+    child<QLineEdit>(h, "edtMax")->setText(s("2"));
+    child<QPushButton>(h, "btnNGOK")->click();
+    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("2-3"));
+    EXPECT_EQ(w.form->chartTitle(), s("INR  (Goal: 2-3)"));
+    EXPECT_FALSE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(h, "gbxContactInfo")->isVisible());
+    EXPECT_TRUE(waitUntil([h]() { return child<QComboBox>(h, "cbxINRGoal")->hasFocus(); }));
+
+    // Closing the group keeps the goal.
+    child<QComboBox>(h, "cbxINRGoal")->setCurrentIndex(3);
+    child<QPushButton>(h, "btnNGClose")->click();
+    EXPECT_FALSE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("Other"));
+    // "Other" without a range may not be left.
+    boxes.expect(s("No specific INR Goal Range entered."));
+    child<QComboBox>(h, "cbxINRGoal")->setFocus();
+    QTest::keyClick(child<QComboBox>(h, "cbxINRGoal"), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&boxes]() { return boxes.shown().size() == 2; }));
+    EXPECT_EQ(boxes.shown().last().caption, s("INR Goal Range Required"));
+}
+
+TEST(Header, ChoosingAClinicLoadsItsParametersAndEncounter)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKTSET GETCLINS"),
+                      {s("HEADER"), s("NORTH^12;ANTICOAG CLINIC"), s("SOUTH^14;SOUTH")});
+    rig.server.answer(s("QXKTSET GET"), siteRecord("NORTH"));
+    ScriptedMessageBoxes boxes;
+    ShownWindow w(rig, rig.servicesFor());
+    TQXComboBox *site = child<TQXComboBox>(w.header(), "cbxSite");
+    EXPECT_EQ(site->text(), s("NORTH"));
+    EXPECT_FALSE(w.form->runValues().ClinicChanged);
+
+    rig.server.answer(s("QXKTSET GET"), siteRecord("SOUTH"));
+    pick(site, indexOfItem(site, s("SOUTH^14;SOUTH")));
+    EXPECT_EQ(rig.parametersOf(s("QXKTSET GET")).value(0), s("14;SOUTH"));
+    EXPECT_EQ(rig.parametersOf(s("QXKT APPTMTCH")), (QStringList {s("123"), s("14;SOUTH")}));
+    EXPECT_EQ(w.form->runValues().EncounterDate, s("3261222.1000"));
+    EXPECT_TRUE(w.form->runValues().ClinicChanged);
+    EXPECT_EQ(site->text(), s("SOUTH"));
+
+    // A clinic without parameters ends the program, through closing: the lock is released.
+    rig.server.answer(s("QXKTSET GET"), {QString(17, u'^'), s("^"), s("^"), s("^")});
+    boxes.expect(s("Corvane Parameters must be set prior to using this program."));
+    pick(site, indexOfItem(site, s("NORTH^12;ANTICOAG CLINIC")));
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+}
+
+// Choosing a clinic while the server fails: the user is told, the box goes back to the
+// clinic it showed and the run keeps its clinic; a lost connection ends the run in order.
+TEST(Header, AFailedClinicChangeLeavesTheClinicAsItWas)
+{
+    using Reply = ScriptedServer::Reply;
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        const char *caption;
+        const char *text;
+        bool ends;
+    } cases[] = {
+        {"server error", Reply::error(s("M  ERROR=GET+2^QXKTSET")), "Server Error",
+         "An error occurred on the server.", false},
+        {"time-out", Reply::delayed(800, siteRecord("SOUTH")), "Error", "WSAETIMEDOUT", false},
+        {"lost connection", Reply::close(), "Error", "Error encountered.", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneRig rig;
+        rig.server.answer(s("QXKTSET GETCLINS"),
+                          {s("HEADER"), s("NORTH^12;ANTICOAG CLINIC"), s("SOUTH^14;SOUTH")});
+        rig.server.answer(s("QXKTSET GET"), siteRecord("NORTH"));
+        ScriptedMessageBoxes boxes;
+        ShownWindow w(rig, rig.servicesFor());
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
+        TQXComboBox *site = child<TQXComboBox>(w.header(), "cbxSite");
+        const cvn::RunValues before = w.form->runValues();
+        rig.server.answer(s("QXKTSET GET"), c.reply);
+
+        // The user types the other clinic's name into the focused box.
+        site->editBox()->setFocus();
+        ASSERT_TRUE(waitUntil([site]() { return site->editBox()->hasFocus(); }));
+        boxes.expect(s(c.text));
+        QTest::keyClicks(QApplication::focusWidget(), s("S"));
+
+        ASSERT_TRUE(waitUntil([&boxes]() { return !boxes.shown().isEmpty(); }));
+        EXPECT_EQ(boxes.shown()[0].caption, s(c.caption));
+        EXPECT_EQ(w.form->runValues().ClinicLocation, before.ClinicLocation);
+        EXPECT_EQ(w.form->runValues().EncounterDate, before.EncounterDate);
+        EXPECT_FALSE(w.form->runValues().ClinicChanged);
+        EXPECT_EQ(w.form->isVisible(), !c.ends);
+        if (!c.ends) {
+            EXPECT_EQ(site->text(), s("NORTH"));
+        }
+        QTest::qWait(500);
+        w.form->close();
+        EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), c.ends ? 0 : 1);
+    }
+}
+
+TEST(Header, LeavingTheClinicBoxEmptyAsksForAClinic)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKTSET GETCLINS"), {s("HEADER"), s("NORTH^12;N"), s("SOUTH^14;S")});
+    rig.server.answer(s("QXKTSET GET"), siteRecord("EAST"));
+    ScriptedMessageBoxes boxes;
+    ShownWindow w(rig, rig.servicesFor());
+    TQXComboBox *site = child<TQXComboBox>(w.header(), "cbxSite");
+    site->editBox()->setFocus();
+    ASSERT_TRUE(waitUntil([site]() { return site->editBox()->hasFocus(); }));
+    boxes.expect(s("Must have a Clinic selected to proceed."));
+    QTest::keyClick(site->editBox(), Qt::Key_Backtab);
+    ASSERT_TRUE(waitUntil([&boxes]() { return !boxes.shown().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([site]() { return site->editBox()->hasFocus(); }));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// Every documented control of the main window's frames is there, visible on its page, inside
+// the window and not squeezed below what its text needs. With CORVANE_SCREENSHOT_DIR set,
+// each page is also saved as an image there for a look by eye. Extend the tables as the
+// frames gain controls.
+#include "controls/qxcombobox.h"
+#include "corvane_rig.h"
+#include "layout_checks.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using namespace corvane_test;
+
+void shoot(QWidget &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+}
+
+TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 GETPT"), {s("501^SMITH,ANN^1234"), s("502^BROWN,BOB^5678")});
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTabWidget *pages = child<QTabWidget>(form.get(), "pcMain");
+
+    const struct
+    {
+        const char *page; // the tab shown first
+        std::function<void()> prepare; // what the user does to bring the controls up
+        QStringList controls;
+    } frames[] = {
+        {"tsDem",
+         {},
+         {s("lblPname"), s("lblSSN"), s("lblINRcap"), s("lblINRval"), s("lblINRdt"), s("lblSite"),
+          s("cbxSite"), s("lblIndication"), s("cbxIndic"), s("lblICD9"), s("edtICD9"), s("lblGoal"),
+          s("cbxINRGoal"), s("gbxContactInfo")}},
+        {"tsDem",
+         [&form]() { child<QComboBox>(form.get(), "cbxINRGoal")->setCurrentIndex(3); },
+         {s("gbxINRset"), s("edtMin"), s("edtMax"), s("btnNGOK"), s("btnNGClose")}},
+        {"tsInfo",
+         {},
+         {s("pcInfo"), s("lblNdate"), s("lblNINRval"), s("lblNidate"), s("lblNTWDval")}},
+        {"tsSTAT",
+         [&form]() { child<QPushButton>(form.get(), "btnUnlock")->click(); },
+         {s("lblUnlock"), s("btnUnlock"), s("pnlPtLookUp"), s("qxbxPTlU"), s("btnUnlockRec"),
+          s("btnCancelUnlock")}},
+    };
+    for (const auto &frame : frames) {
+        SCOPED_TRACE(frame.page);
+        pages->setCurrentWidget(child<QWidget>(form.get(), frame.page));
+        if (frame.prepare)
+            frame.prepare();
+        QTest::qWait(20);
+        cvn::test::checkControls(*form, frame.controls);
+        shoot(*form, frame.page);
+    }
+    child<QPushButton>(form.get(), "btnNGClose")->click();
+    form->close();
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "app/record/inrgoal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace cvn;
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+TEST(InrGoalTest, ItemsAndChartTitle)
+{
+    EXPECT_EQ(GoalRangeItems(),
+              (QStringList {s("1.5-2.5"), s("2.0-3.0"), s("2.5-3.5"), s("Other")}));
+    EXPECT_EQ(GoalRangeItems().at(OtherGoalIndex), s("Other"));
+    EXPECT_EQ(ChartTitleForGoal(s("2.0-3.0")), s("INR  (Goal: 2.0-3.0)"));
+}
+
+TEST(InrGoalTest, KeysTheBoxesTake)
+{
+    const QString goalKeys = s("0123456789-Oo.\b\r");
+    const QString boundKeys = s("0123456789.\b");
+    for (char16_t code = 1; code < 128; ++code) {
+        const QChar key(code);
+        EXPECT_EQ(GoalKeyAccepted(key, u'.'), goalKeys.contains(key)) << int(code);
+        EXPECT_EQ(GoalBoundKeyAccepted(key, u'.'), boundKeys.contains(key)) << int(code);
+    }
+    // The workstation's separator, not a fixed full stop.
+    EXPECT_TRUE(GoalKeyAccepted(u',', u','));
+    EXPECT_FALSE(GoalKeyAccepted(u'.', u','));
+    EXPECT_FALSE(GoalBoundKeyAccepted(u'-', u'.'));
+
+    // "2.0-3.0" can be typed whole.
+    for (const QChar key : s("2.0-3.0"))
+        EXPECT_TRUE(GoalKeyAccepted(key, u'.'));
+}
+
+TEST(InrGoalTest, OtherRange)
+{
+    const struct
+    {
+        const char *minimum;
+        const char *maximum;
+        QChar separator;
+        const char *goal; // nullptr: incomplete
+    } cases[] = {
+        {"2", "3", u'.', "2-3"},   {"3", "2", u'.', "2-3"},         {"2.5", "2.5", u'.', "2.5-2.5"},
+        {"10", "9", u'.', "9-10"}, {"2,5", "1,5", u',', "1,5-2,5"}, {"", "3", u'.', nullptr},
+        {"2", "", u'.', nullptr},  {"", "", u'.', nullptr},         {"1..2", "3", u'.', nullptr},
+        {".", "3", u'.', nullptr},
+    };
+    for (const auto &c : cases) {
+        const OtherGoalResult r = ApplyOtherGoalRange(s(c.minimum), s(c.maximum), c.separator);
+        SCOPED_TRACE(std::string(c.minimum) + " / " + c.maximum);
+        if (c.goal) {
+            EXPECT_FALSE(r.message.has_value());
+            EXPECT_EQ(r.goalText, s(c.goal));
+        } else {
+            ASSERT_TRUE(r.message.has_value());
+            EXPECT_EQ(*r.message,
+                      (AppMessage {s("Please complete all fields"), s("Incomplete Record"),
+                                   MB_OK | MB_ICONWARNING}));
+        }
+    }
+}
+
+TEST(InrGoalTest, LeavingTheBox)
+{
+    const char *required =
+        "INR Goal Range is required for New Patients.\r\nPlease choose a valid range...";
+    const char *unspecific =
+        "No specific INR Goal Range entered.\r\nPlease specify a valid range...";
+    const struct
+    {
+        bool isNew;
+        const char *goal;
+        bool otherVisible;
+        const char *message;
+    } cases[] = {
+        {true, "", false, required},         {true, "", true, required},
+        {false, "", false, nullptr},         {true, "2.0-3.0", false, nullptr},
+        {false, "Other", false, unspecific}, {true, "Other", false, unspecific},
+        {false, "Other", true, nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<AppMessage> m = CheckGoalOnLeave(c.isNew, s(c.goal), c.otherVisible);
+        SCOPED_TRACE(c.goal);
+        if (!c.message) {
+            EXPECT_FALSE(m.has_value());
+            continue;
+        }
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(
+            *m, (AppMessage {s(c.message), s("INR Goal Range Required"), MB_OK | MB_ICONWARNING}));
+    }
+}
+
+} // namespace
