@@ -5,7 +5,7 @@
 #include "app/record/fraHeader.h"
 #include "app/record/fraPreferences.h"
 #include "app/reports/fraUtilities.h"
-#include "app/shell/editmenu.h"
+#include "app/shell/editmenuactions.h"
 #include "app/shell/fAbout.h"
 #include "app/shell/fTimeout.h"
 #include "app/shell/mainwindowrules.h"
@@ -13,30 +13,19 @@
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
 #include "common/screenreader.h"
-#include "controls/qxcombobox.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QScreen>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 namespace {
 
@@ -148,26 +137,7 @@ void TfrmCorvane::buildMenus()
 
     mnuEdit = bar->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("&Undo"));
-    mnuEdit->addSeparator();
-    mnuCut = item(mnuEdit, "mnuCut", QStringLiteral("Cu&t"));
-    mnuCopy = item(mnuEdit, "mnuCopy", QStringLiteral("&Copy"));
-    mnuPaste = item(mnuEdit, "mnuPaste", QStringLiteral("&Paste"));
-    connect(mnuEdit, &QMenu::aboutToShow, this, &TfrmCorvane::mnuEditOpen);
-    const auto onEdit = [this](auto operation) {
-        QWidget *target = m_editCtrl;
-        if (auto *line = qobject_cast<QLineEdit *>(target))
-            operation(line);
-        else if (auto *text = qobject_cast<QTextEdit *>(target))
-            operation(text);
-        else if (auto *plain = qobject_cast<QPlainTextEdit *>(target))
-            operation(plain);
-    };
-    connect(mnuUndo, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->undo(); }); });
-    connect(mnuCut, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->cut(); }); });
-    connect(mnuCopy, &QAction::triggered, this, [onEdit]() { onEdit([](auto *e) { e->copy(); }); });
-    connect(mnuPaste, &QAction::triggered, this,
-            [onEdit]() { onEdit([](auto *e) { e->paste(); }); });
+    m_editMenu = new cvn::EditMenuActions(mnuEdit);
 
     mnuView = bar->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
@@ -380,45 +350,6 @@ void TfrmCorvane::pcMainChange()
         pnlTop->focusClinic();
         m_inTabCheck = false;
     }
-}
-
-void TfrmCorvane::mnuEditOpen()
-{
-    QWidget *focused = QApplication::focusWidget();
-    cvn::FocusedControl control;
-    m_editCtrl = nullptr;
-    if (auto *line = qobject_cast<QLineEdit *>(focused)) {
-        m_editCtrl = line;
-        control.isEditControl = true;
-        // The edit box of a combo box is not a plain edit: it counts as read-only.
-        const bool inCombo = qobject_cast<TQXComboBox *>(line->parentWidget())
-            || qobject_cast<QComboBox *>(line->parentWidget());
-        control.isPlainEdit = !inCombo;
-        control.readOnly = line->isReadOnly();
-        control.canUndo = line->isUndoAvailable();
-        control.selectionLength = static_cast<int>(line->selectedText().size());
-    } else if (auto *text = qobject_cast<QTextEdit *>(focused)) {
-        m_editCtrl = text;
-        control.isEditControl = true;
-        control.isPlainEdit = true;
-        control.readOnly = text->isReadOnly();
-        control.canUndo = text->document()->isUndoAvailable();
-        control.selectionLength = static_cast<int>(text->textCursor().selectedText().size());
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focused)) {
-        m_editCtrl = plain;
-        control.isEditControl = true;
-        control.isPlainEdit = true;
-        control.readOnly = plain->isReadOnly();
-        control.canUndo = plain->document()->isUndoAvailable();
-        control.selectionLength = static_cast<int>(plain->textCursor().selectedText().size());
-    }
-    const QMimeData *clip = QApplication::clipboard()->mimeData();
-    const cvn::EditMenuState state =
-        cvn::EditMenuFor(control, clip && clip->hasText() && !clip->text().isEmpty());
-    mnuUndo->setEnabled(state.undo);
-    mnuCut->setEnabled(state.cut);
-    mnuCopy->setEnabled(state.copy);
-    mnuPaste->setEnabled(state.paste);
 }
 
 QString TfrmCorvane::HelpFilePath()

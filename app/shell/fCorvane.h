@@ -25,6 +25,10 @@ class TfraHeader;
 class TfraPreferences;
 class TfraUtilities;
 
+namespace cvn {
+class EditMenuActions;
+}
+
 // What the main window needs of the world outside it.
 struct CorvaneServices
 {
@@ -89,9 +93,6 @@ public:
     // The help file beside the program.
     static QString HelpFilePath();
 
-    // The edit control the Edit menu acts on (set when the menu opens).
-    QWidget *editControl() const { return m_editCtrl; }
-
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -104,7 +105,6 @@ private:
     void leaveStayOnTop();
     void showPage(QWidget *page);
     void pcMainChange();
-    void mnuEditOpen();
     void mnuCorvaneHelpClick();
     void endAtRuntime();
 
@@ -114,7 +114,7 @@ private:
     cvn::QtTimerBackend m_timerBackend;
     cvn::InactivityTimeout m_timeout;
     QPointer<QWidget> m_splash;
-    QPointer<QWidget> m_editCtrl;
+    cvn::EditMenuActions *m_editMenu = nullptr;
     bool m_inTabCheck = false;
 
     TfraHeader *pnlTop = nullptr;
@@ -129,10 +129,6 @@ private:
     QMenu *mnuFile = nullptr;
     QAction *mnuExit = nullptr;
     QMenu *mnuEdit = nullptr;
-    QAction *mnuUndo = nullptr;
-    QAction *mnuCut = nullptr;
-    QAction *mnuCopy = nullptr;
-    QAction *mnuPaste = nullptr;
     QMenu *mnuView = nullptr;
     QAction *mnuDemographics = nullptr;
     QAction *mnuPtPreferences = nullptr;
