@@ -66,6 +66,8 @@ private:
     void cbxSiteChange();
     void cbxIndicChange();
     void cbxINRGoalChange();
+    void cbxINRGoalActivated(int index);
+    void openOtherRange();
     void btnNGOKClick();
     void btnNGCloseClick();
     void leftField(QWidget *field);

@@ -38,7 +38,12 @@ void TfraHeader::wireChoices()
     connect(cbxIndic, &TQXComboBox::enter, this, [this]() { cbxIndic->setListItemsOnly(true); });
     connect(cbxIndic, &TQXComboBox::click, this, &TfraHeader::userClicked);
     connect(cbxINRGoal, &QComboBox::currentTextChanged, this, &TfraHeader::cbxINRGoalChange);
+    connect(cbxINRGoal, qOverload<int>(&QComboBox::activated), this,
+            &TfraHeader::cbxINRGoalActivated);
     connect(btnNGOK, &QPushButton::clicked, this, &TfraHeader::btnNGOKClick);
+    // Enter in a bound applies the range, as the OK button does.
+    connect(edtMin, &QLineEdit::returnPressed, this, &TfraHeader::btnNGOKClick);
+    connect(edtMax, &QLineEdit::returnPressed, this, &TfraHeader::btnNGOKClick);
     connect(btnNGClose, &QPushButton::clicked, this, &TfraHeader::btnNGCloseClick);
     for (QObject *watched : watchedFields())
         watched->installEventFilter(this);
@@ -94,15 +99,25 @@ void TfraHeader::focusClinic()
 bool TfraHeader::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!text.isEmpty()) {
+        // Only typed characters are filtered: Tab, Enter, the arrows and shortcuts go on.
+        // The goal box's keys reach the combo box itself, which hands them to its edit.
+        const auto *press = static_cast<QKeyEvent *>(event);
+        const QString text = press->text();
+        const bool typed = !text.isEmpty() && text.at(0).isPrint()
+            && !(press->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typed) {
             const QChar key = text.at(0);
-            if (watched == cbxINRGoal->lineEdit()
+            if ((watched == cbxINRGoal || watched == cbxINRGoal->lineEdit())
                 && !cvn::GoalKeyAccepted(key, cvn::decimalSeparator()))
                 return true;
-            if ((watched == edtMin || watched == edtMax)
-                && !cvn::GoalBoundKeyAccepted(key, cvn::decimalSeparator()))
-                return true;
+            if (auto *bound = qobject_cast<QLineEdit *>(watched);
+                bound && (bound == edtMin || bound == edtMax)) {
+                QString rest = bound->text();
+                if (bound->hasSelectedText())
+                    rest.remove(bound->selectionStart(), bound->selectedText().size());
+                if (!cvn::GoalBoundKeyAccepted(key, cvn::decimalSeparator(), rest))
+                    return true;
+            }
         }
     } else if (event->type() == QEvent::MouseButtonPress
                && (watched == cbxINRGoal || watched == cbxINRGoal->lineEdit())) {
@@ -150,7 +165,7 @@ void TfraHeader::checkLeftField(QWidget *field)
         focusBack = cbxIndic->editBox();
     } else if (field == cbxINRGoal) {
         message = cvn::CheckGoalOnLeave(m_session.values().IsNewPatient, cbxINRGoal->currentText(),
-                                        gbxINRset->isVisible());
+                                        gbxINRset->isVisible(), cvn::decimalSeparator());
         focusBack = cbxINRGoal;
     }
     if (!message)
@@ -275,12 +290,24 @@ void TfraHeader::cbxIndicChange()
 void TfraHeader::cbxINRGoalChange()
 {
     if (cbxINRGoal->currentIndex() == cvn::OtherGoalIndex
-        && cbxINRGoal->currentText() == cbxINRGoal->itemText(cvn::OtherGoalIndex)) {
-        gbxINRset->show();
-        gbxContactInfo->hide();
-        edtMin->setFocus(Qt::OtherFocusReason);
-    }
+        && cbxINRGoal->currentText() == cbxINRGoal->itemText(cvn::OtherGoalIndex))
+        openOtherRange();
     m_session.setChartTitle(cvn::ChartTitleForGoal(cbxINRGoal->currentText()));
+}
+
+void TfraHeader::cbxINRGoalActivated(int index)
+{
+    // "O" completes to "Other" before Enter chooses it: the text does not change again,
+    // so the choice itself opens the range.
+    if (index == cvn::OtherGoalIndex && !gbxINRset->isVisible())
+        openOtherRange();
+}
+
+void TfraHeader::openOtherRange()
+{
+    gbxINRset->show();
+    gbxContactInfo->hide();
+    edtMin->setFocus(Qt::OtherFocusReason);
 }
 
 void TfraHeader::btnNGOKClick()
@@ -291,6 +318,8 @@ void TfraHeader::btnNGOKClick()
         m_session.showMessage(*result.message);
         return;
     }
+    edtMin->setText(result.minimumText);
+    edtMax->setText(result.maximumText);
     {
         const QSignalBlocker quiet(cbxINRGoal);
         cbxINRGoal->setCurrentIndex(-1);

@@ -25,9 +25,21 @@ QStringList GoalRangeItems()
             QStringLiteral("Other")};
 }
 
-bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator)
+bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator, const QString &textWithoutKey)
 {
-    return key == backspace || (key >= u'0' && key <= u'9') || key == decimalSeparator;
+    if (key == decimalSeparator)
+        return !textWithoutKey.contains(decimalSeparator);
+    return key == backspace || (key >= u'0' && key <= u'9');
+}
+
+bool IsGoalRangeText(const QString &text, QChar decimalSeparator)
+{
+    const QStringList bounds = text.split(u'-');
+    double low = 0;
+    double high = 0;
+    return bounds.size() == 2 && !bounds[0].trimmed().isEmpty() && !bounds[1].trimmed().isEmpty()
+        && readBound(bounds[0], decimalSeparator, low)
+        && readBound(bounds[1], decimalSeparator, high);
 }
 
 bool GoalKeyAccepted(QChar key, QChar decimalSeparator)
@@ -54,12 +66,14 @@ OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maxim
                                      QStringLiteral("Incomplete Record"), MB_OK | MB_ICONWARNING};
         return result;
     }
-    result.goalText = low > high ? maximum + u'-' + minimum : minimum + u'-' + maximum;
+    result.minimumText = low > high ? maximum : minimum;
+    result.maximumText = low > high ? minimum : maximum;
+    result.goalText = result.minimumText + u'-' + result.maximumText;
     return result;
 }
 
 std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goalText,
-                                           bool otherRangeVisible)
+                                           bool otherRangeVisible, QChar decimalSeparator)
 {
     const QString caption = QStringLiteral("INR Goal Range Required");
     if (isNewPatient && goalText.isEmpty()) {
@@ -67,7 +81,10 @@ std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goa
                                           "Please choose a valid range..."),
                            caption, MB_OK | MB_ICONWARNING};
     }
-    if (!otherRangeVisible && goalText == u"Other") {
+    const bool unspecific = goalText == u"Other"
+        || (!goalText.isEmpty() && goalText != u"Other"
+            && !IsGoalRangeText(goalText, decimalSeparator));
+    if (!otherRangeVisible && unspecific) {
         return AppMessage {QStringLiteral("No specific INR Goal Range entered.\r\n"
                                           "Please specify a valid range..."),
                            caption, MB_OK | MB_ICONWARNING};

@@ -36,6 +36,11 @@ TEST(InrGoalTest, KeysTheBoxesTake)
     // "2.0-3.0" can be typed whole.
     for (const QChar key : s("2.0-3.0"))
         EXPECT_TRUE(GoalKeyAccepted(key, u'.'));
+    // A bound takes one separator; typing over the selected one is typing into "1".
+    EXPECT_TRUE(GoalBoundKeyAccepted(u'.', u'.', s("18")));
+    EXPECT_FALSE(GoalBoundKeyAccepted(u'.', u'.', s("1.8")));
+    EXPECT_FALSE(GoalBoundKeyAccepted(u',', u',', s("1,")));
+    EXPECT_TRUE(GoalBoundKeyAccepted(u'5', u'.', s("1.8")));
 }
 
 TEST(InrGoalTest, OtherRange)
@@ -46,10 +51,17 @@ TEST(InrGoalTest, OtherRange)
         const char *maximum;
         QChar separator;
         const char *goal; // nullptr: incomplete
+        const char *boxes = nullptr; // the boxes afterwards, when they are swapped
     } cases[] = {
-        {"2", "3", u'.', "2-3"},   {"3", "2", u'.', "2-3"},         {"2.5", "2.5", u'.', "2.5-2.5"},
-        {"10", "9", u'.', "9-10"}, {"2,5", "1,5", u',', "1,5-2,5"}, {"", "3", u'.', nullptr},
-        {"2", "", u'.', nullptr},  {"", "", u'.', nullptr},         {"1..2", "3", u'.', nullptr},
+        {"2", "3", u'.', "2-3"},
+        {"3", "2", u'.', "2-3", "2|3"},
+        {"2.5", "2.5", u'.', "2.5-2.5"},
+        {"10", "9", u'.', "9-10", "9|10"},
+        {"2,5", "1,5", u',', "1,5-2,5", "1,5|2,5"},
+        {"", "3", u'.', nullptr},
+        {"2", "", u'.', nullptr},
+        {"", "", u'.', nullptr},
+        {"1..2", "3", u'.', nullptr},
         {".", "3", u'.', nullptr},
     };
     for (const auto &c : cases) {
@@ -58,6 +70,8 @@ TEST(InrGoalTest, OtherRange)
         if (c.goal) {
             EXPECT_FALSE(r.message.has_value());
             EXPECT_EQ(r.goalText, s(c.goal));
+            EXPECT_EQ(r.minimumText + u'|' + r.maximumText,
+                      c.boxes ? s(c.boxes) : s(c.minimum) + u'|' + s(c.maximum));
         } else {
             ASSERT_TRUE(r.message.has_value());
             EXPECT_EQ(*r.message,
@@ -80,10 +94,20 @@ TEST(InrGoalTest, LeavingTheBox)
         bool otherVisible;
         const char *message;
     } cases[] = {
-        {true, "", false, required},         {true, "", true, required},
-        {false, "", false, nullptr},         {true, "2.0-3.0", false, nullptr},
-        {false, "Other", false, unspecific}, {true, "Other", false, unspecific},
+        {true, "", false, required},
+        {true, "", true, required},
+        {false, "", false, nullptr},
+        {true, "2.0-3.0", false, nullptr},
+        {false, "Other", false, unspecific},
+        {true, "Other", false, unspecific},
         {false, "Other", true, nullptr},
+        // A typed text that is no range stays in the box.
+        {false, "2.0-", false, unspecific},
+        {false, "O", false, unspecific},
+        {false, "2.0", false, unspecific},
+        {false, "1-2-3", false, unspecific},
+        {false, "-3.0", false, unspecific},
+        {false, "2-3", false, nullptr},
     };
     for (const auto &c : cases) {
         const std::optional<AppMessage> m = CheckGoalOnLeave(c.isNew, s(c.goal), c.otherVisible);
