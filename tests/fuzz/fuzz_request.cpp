@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the server's request decoder. Besides memory safety it checks
 // the decoder's contract: a complete request never claims more bytes than it was given,
 // and no shorter prefix of it is already complete or malformed.
-#include "server/wire.h"
+#include "server/core/wire.h"
 
 #include <cstddef>
 #include <cstdint>

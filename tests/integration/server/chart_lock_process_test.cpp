@@ -2,7 +2,7 @@
 // another, and a lock whose connection died stays until the unlock utility releases it,
 // also across a restart of the server.
 #include "raw_client.h"
-#include "server/scramble.h"
+#include "server/core/scramble.h"
 #include "testpaths.h"
 
 #include <QProcess>

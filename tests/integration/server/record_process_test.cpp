@@ -2,7 +2,7 @@
 // the six lines arrive whole, and a chart locked on one connection is reported in use to
 // every other connection until it is unlocked.
 #include "raw_client.h"
-#include "server/scramble.h"
+#include "server/core/scramble.h"
 #include "testpaths.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The real tessel-server on a temporary database and a free port, spoken to with
 // hand-built request bytes.
 #include "raw_client.h"
-#include "server/scramble.h"
+#include "server/core/scramble.h"
 #include "testpaths.h"
 
 #include <QDir>

@@ -1,0 +1,38 @@
+#include "server/core/demodata.h"
+
+#include "server/patient/clinicdemo.h"
+#include "server/record/recorddemo.h"
+#include "server/signon/signondemo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace cvn::srv {
+
+QString findDemoData(const QString &executableDir)
+{
+    const QStringList candidates {
+        executableDir + QStringLiteral("/demo-users.tsv"),
+        executableDir + QStringLiteral("/../share/tessel-server/demo-users.tsv"),
+    };
+    for (const QString &c : candidates)
+        if (QFileInfo::exists(c))
+            return QDir::cleanPath(c);
+    return {};
+}
+
+bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &error)
+{
+    if (!loadSignonDemoData(store, path, cost, error))
+        return false;
+    // The clinic's patients and parameters come in a file of their own beside this one.
+    const QString clinicPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-clinic.tsv"));
+    if (QFileInfo::exists(clinicPath) && !loadClinicDemoData(store, clinicPath, error))
+        return false;
+    const QString recordPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-records.tsv"));
+    if (QFileInfo::exists(recordPath))
+        return loadRecordDemoData(store, recordPath, error);
+    return true;
+}
+
+} // namespace cvn::srv

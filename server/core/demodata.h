@@ -1,0 +1,21 @@
+// The demo database that init --demo fills: the users' file (signon/signondemo.h) and,
+// when they lie beside it, the clinic's (patient/clinicdemo.h) and the records'
+// (record/recorddemo.h). Nothing of the demo clinic is built into the server.
+#pragma once
+
+#include "server/core/store.h"
+#include "server/signon/secrets.h"
+
+#include <QString>
+
+namespace cvn::srv {
+
+// Where the demo file is found when --demo-data does not name one: next to the
+// executable, then in ../share/tessel-server/.
+QString findDemoData(const QString &executableDir);
+
+// Loads the users' file and the files beside it into the store. False with error (file
+// and line) on a bad line.
+bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &error);
+
+} // namespace cvn::srv
