@@ -467,7 +467,7 @@ int FirstKnownServer(QString &server, QString &port, QString &sshUser)
     return 1;
 }
 
-bool LastCallEndedInServerError()
+bool lastCallEndedInServerError()
 {
     return state().lastCallServerError;
 }

@@ -207,7 +207,7 @@ int FirstKnownServer(QString &server, QString &port, QString &sshUser);
 
 // Whether the last call ended in a server error (20002) that the call layer has shown and
 // turned into empty results: the caller then has no result to work with.
-bool LastCallEndedInServerError();
+bool lastCallEndedInServerError();
 
 // How the program ends when the connection is gone after a server error (empty: the
 // application's event loop is ended). Returns the previous one.

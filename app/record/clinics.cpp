@@ -5,7 +5,7 @@
 
 namespace cvn {
 
-QString ClinicDisplayText(const QString &item)
+QString clinicDisplayText(const QString &item)
 {
     QString text = Piece(item, 1);
     while (!text.isEmpty()
@@ -14,7 +14,7 @@ QString ClinicDisplayText(const QString &item)
     return text;
 }
 
-int FindClinicByName(const QStringList &items, const QString &clinicName)
+int findClinicByName(const QStringList &items, const QString &clinicName)
 {
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (Piece(items.at(i), 1) == clinicName)
@@ -23,44 +23,44 @@ int FindClinicByName(const QStringList &items, const QString &clinicName)
     return -1;
 }
 
-QString ClinicLocationOf(const QString &item)
+QString clinicLocationOf(const QString &item)
 {
     return Piece(item, 2);
 }
 
-AppMessage ClinicRequiredMessage()
+AppMessage clinicRequiredMessage()
 {
     return {QStringLiteral("Must have a Clinic selected to proceed."),
             QStringLiteral("Clinic Required"), MB_OK | MB_ICONWARNING};
 }
 
-SiteLoad LoadSiteParameters(const ProcedureCall &call, const RunValues &values)
+SiteLoad loadSiteParameters(const ProcedureCall &call, const RunValues &values)
 {
     SiteLoad load;
     const QStringList lines =
         call(QStringLiteral("QXKTSET GET"), {values.ClinicLocation, values.EncounterDate});
-    if (!SiteRecordPresent(lines)) {
-        load.message = SiteParametersMissingMessage();
+    if (!siteRecordPresent(lines)) {
+        load.message = siteParametersMissingMessage();
         return load;
     }
     load.recordPresent = true;
-    load.site = ParseSiteParameters(lines);
+    load.site = parseSiteParameters(lines);
     load.indications =
-        ParseIndications(call(QStringLiteral("QXKTSET INDICS"), {values.EncounterDate}), load.site);
+        parseIndications(call(QStringLiteral("QXKTSET INDICS"), {values.EncounterDate}), load.site);
     if (!load.indications)
-        load.message = IndicationsCorruptMessage();
+        load.message = indicationsCorruptMessage();
     return load;
 }
 
-ClinicChange ChangeClinic(const ProcedureCall &call, RunValues &values, const QString &clinicItem)
+ClinicChange changeClinic(const ProcedureCall &call, RunValues &values, const QString &clinicItem)
 {
     ClinicChange change;
     if (clinicItem.isEmpty())
         return change;
     change.chosen = true;
-    values.ClinicLocation = ClinicLocationOf(clinicItem);
+    values.ClinicLocation = clinicLocationOf(clinicItem);
     values.ClinicChanged = values.ClinicLocation != values.HomeClinicLocation;
-    change.load = LoadSiteParameters(call, values);
+    change.load = loadSiteParameters(call, values);
     if (!change.load.recordPresent) {
         change.endProgram = true;
         return change;

@@ -14,15 +14,15 @@
 namespace cvn {
 
 // The text cbxSite shows for a clinic item: its name (piece 1).
-QString ClinicDisplayText(const QString &item);
+QString clinicDisplayText(const QString &item);
 // The item whose name (piece 1) is exactly clinicName, or -1: cbxSite then shows nothing.
-int FindClinicByName(const QStringList &items, const QString &clinicName);
+int findClinicByName(const QStringList &items, const QString &clinicName);
 // The ClinicLocation of a clinic item (piece 2).
-QString ClinicLocationOf(const QString &item);
+QString clinicLocationOf(const QString &item);
 
 // "Must have a Clinic selected to proceed." (leaving cbxSite or changing the main tab
 // while cbxSite shows no clinic).
-AppMessage ClinicRequiredMessage();
+AppMessage clinicRequiredMessage();
 
 // The parameter record and the indications of the clinic in values.ClinicLocation.
 struct SiteLoad
@@ -35,7 +35,7 @@ struct SiteLoad
     // What to tell the user: the missing record or the broken indication list.
     std::optional<AppMessage> message;
 };
-SiteLoad LoadSiteParameters(const ProcedureCall &call, const RunValues &values);
+SiteLoad loadSiteParameters(const ProcedureCall &call, const RunValues &values);
 
 // Choosing the clinic item in cbxSite (the window ignores the change while it loads).
 struct ClinicChange
@@ -48,6 +48,6 @@ struct ClinicChange
 };
 // It changes values as it goes: a handler passes a copy and keeps it once the change went
 // through, so that a failed server call leaves the run as it was.
-ClinicChange ChangeClinic(const ProcedureCall &call, RunValues &values, const QString &clinicItem);
+ClinicChange changeClinic(const ProcedureCall &call, RunValues &values, const QString &clinicItem);
 
 } // namespace cvn

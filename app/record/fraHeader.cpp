@@ -77,7 +77,7 @@ void TfraHeader::buildControls()
     cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {126, 88, 94, 22});
     cbxINRGoal->setEditable(true);
     cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
-    cbxINRGoal->addItems(cvn::GoalRangeItems());
+    cbxINRGoal->addItems(cvn::goalRangeItems());
     cbxINRGoal->setCurrentIndex(-1);
     cbxINRGoal->setAccessibleName(QStringLiteral("INR Goal Range"));
     lblGoal->setBuddy(cbxINRGoal);

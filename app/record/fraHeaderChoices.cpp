@@ -108,14 +108,14 @@ bool TfraHeader::eventFilter(QObject *watched, QEvent *event)
         if (typed) {
             const QChar key = text.at(0);
             if ((watched == cbxINRGoal || watched == cbxINRGoal->lineEdit())
-                && !cvn::GoalKeyAccepted(key, cvn::decimalSeparator()))
+                && !cvn::goalKeyAccepted(key, cvn::decimalSeparator()))
                 return true;
             if (auto *bound = qobject_cast<QLineEdit *>(watched);
                 bound && (bound == edtMin || bound == edtMax)) {
                 QString rest = bound->text();
                 if (bound->hasSelectedText())
                     rest.remove(bound->selectionStart(), bound->selectedText().size());
-                if (!cvn::GoalBoundKeyAccepted(key, cvn::decimalSeparator(), rest))
+                if (!cvn::goalBoundKeyAccepted(key, cvn::decimalSeparator(), rest))
                     return true;
             }
         }
@@ -156,15 +156,15 @@ void TfraHeader::checkLeftField(QWidget *field)
     std::optional<cvn::AppMessage> message;
     QWidget *focusBack = nullptr;
     if (field == cbxSite) {
-        message = cvn::CheckClinicShown(cbxSite->text());
+        message = cvn::checkClinicShown(cbxSite->text());
         focusBack = cbxSite->editBox();
     } else if (field == cbxIndic) {
-        message = cvn::CheckIndicationOnLeave(m_session.values().IsNewPatient, cbxIndic->text(),
+        message = cvn::checkIndicationOnLeave(m_session.values().IsNewPatient, cbxIndic->text(),
                                               m_session.encounterGroupEnabled(), edtICD9->text(),
                                               m_session.site().FICD10Active);
         focusBack = cbxIndic->editBox();
     } else if (field == cbxINRGoal) {
-        message = cvn::CheckGoalOnLeave(m_session.values().IsNewPatient, cbxINRGoal->currentText(),
+        message = cvn::checkGoalOnLeave(m_session.values().IsNewPatient, cbxINRGoal->currentText(),
                                         gbxINRset->isVisible(), cvn::decimalSeparator());
         focusBack = cbxINRGoal;
     }
@@ -201,7 +201,7 @@ void TfraHeader::applySiteLoad(const cvn::SiteLoad &load)
 {
     const cvn::SiteParameters &site = load.site;
     const std::optional<int> clinic =
-        cvn::ClinicIndexForRecord(cbxSite->items().toStringList(), site);
+        cvn::clinicIndexForRecord(cbxSite->items().toStringList(), site);
     if (clinic) {
         const QSignalBlocker quiet(cbxSite);
         cbxSite->setItemIndex(*clinic);
@@ -211,7 +211,7 @@ void TfraHeader::applySiteLoad(const cvn::SiteLoad &load)
     m_shownClinic = cbxSite->itemIndex();
 
     const cvn::SiteParameterPresentation p =
-        cvn::PresentSiteParameters(site, m_session.values().IsNewPatient);
+        cvn::presentSiteParameters(site, m_session.values().IsNewPatient);
     // The encounter group, the order boxes and the appointment time arrive with the visit
     // completion page; the header shows its part now.
     m_session.setEncounterGroupEnabled(p.encounterGroupEnabled);
@@ -243,7 +243,7 @@ void TfraHeader::cbxSiteChange()
     cvn::RunValues values = m_session.values();
     const QString item = site->items().strings(index);
     const std::optional<cvn::ClinicChange> change = m_session.guarded(
-        [&]() { return cvn::ChangeClinic(m_session.procedureCall(), values, item); });
+        [&]() { return cvn::changeClinic(m_session.procedureCall(), values, item); });
     if (!change) {
         const QSignalBlocker quiet(site);
         site->setItemIndex(m_shownClinic);
@@ -273,10 +273,10 @@ void TfraHeader::cbxIndicChange()
     indic->setDroppedDown(false);
     values.IndicChanging = true;
     const QStringList items = indic->items().toStringList();
-    cvn::IndicationChoice choice = cvn::ChooseIndication(items, index);
+    cvn::IndicationChoice choice = cvn::chooseIndication(items, index);
     if (choice.openLookup) {
         const QString found = m_lookUp ? m_lookUp() : QString();
-        choice = cvn::ChooseOtherIndication(items, index, found);
+        choice = cvn::chooseOtherIndication(items, index, found);
     }
     if (choice.items != items)
         indic->items().assign(choice.items);
@@ -292,7 +292,7 @@ void TfraHeader::cbxINRGoalChange()
     if (cbxINRGoal->currentIndex() == cvn::OtherGoalIndex
         && cbxINRGoal->currentText() == cbxINRGoal->itemText(cvn::OtherGoalIndex))
         openOtherRange();
-    m_session.setChartTitle(cvn::ChartTitleForGoal(cbxINRGoal->currentText()));
+    m_session.setChartTitle(cvn::chartTitleForGoal(cbxINRGoal->currentText()));
 }
 
 void TfraHeader::cbxINRGoalActivated(int index)
@@ -313,7 +313,7 @@ void TfraHeader::openOtherRange()
 void TfraHeader::btnNGOKClick()
 {
     const cvn::OtherGoalResult result =
-        cvn::ApplyOtherGoalRange(edtMin->text(), edtMax->text(), cvn::decimalSeparator());
+        cvn::applyOtherGoalRange(edtMin->text(), edtMax->text(), cvn::decimalSeparator());
     if (result.message) {
         m_session.showMessage(*result.message);
         return;
@@ -325,7 +325,7 @@ void TfraHeader::btnNGOKClick()
         cbxINRGoal->setCurrentIndex(-1);
         cbxINRGoal->setEditText(result.goalText);
     }
-    m_session.setChartTitle(cvn::ChartTitleForGoal(result.goalText));
+    m_session.setChartTitle(cvn::chartTitleForGoal(result.goalText));
     gbxINRset->hide();
     gbxContactInfo->show();
     cbxINRGoal->setFocus(Qt::OtherFocusReason);

@@ -4,12 +4,12 @@
 
 namespace cvn {
 
-QString OtherIndicationItem()
+QString otherIndicationItem()
 {
     return QStringLiteral("Other");
 }
 
-std::optional<QStringList> ParseIndications(const QStringList &lines, const SiteParameters &site)
+std::optional<QStringList> parseIndications(const QStringList &lines, const SiteParameters &site)
 {
     if (!lines.isEmpty() && lines.first() == u"0")
         return std::nullopt;
@@ -24,17 +24,17 @@ std::optional<QStringList> ParseIndications(const QStringList &lines, const Site
             continue;
         items.append(line);
     }
-    items.append(OtherIndicationItem());
+    items.append(otherIndicationItem());
     return items;
 }
 
-AppMessage IndicationsCorruptMessage()
+AppMessage indicationsCorruptMessage()
 {
     return {QStringLiteral("QXKT INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM."),
             QStringLiteral("Configuration Required"), MB_OK | MB_ICONSTOP};
 }
 
-IndicationChoice ChooseIndication(const QStringList &items, int index)
+IndicationChoice chooseIndication(const QStringList &items, int index)
 {
     IndicationChoice choice;
     choice.items = items;
@@ -42,14 +42,14 @@ IndicationChoice ChooseIndication(const QStringList &items, int index)
         return choice;
     choice.selected = index;
     const QString &item = items.at(index);
-    if (Piece(item, 1) == OtherIndicationItem())
+    if (Piece(item, 1) == otherIndicationItem())
         choice.openLookup = true;
     else
         choice.icdText = Piece(item, 2);
     return choice;
 }
 
-IndicationChoice ChooseOtherIndication(const QStringList &items, int rememberedIndex,
+IndicationChoice chooseOtherIndication(const QStringList &items, int rememberedIndex,
                                        const QString &lookupResult)
 {
     IndicationChoice choice;
@@ -68,25 +68,25 @@ IndicationChoice ChooseOtherIndication(const QStringList &items, int rememberedI
     // The list keeps the server's order; the new item goes where it sorts by its text,
     // and "Other" stays last.
     QStringList rebuilt = items;
-    if (!rebuilt.isEmpty() && rebuilt.last() == OtherIndicationItem())
+    if (!rebuilt.isEmpty() && rebuilt.last() == otherIndicationItem())
         rebuilt.removeLast();
     qsizetype at = 0;
     while (at < rebuilt.size()
            && Piece(rebuilt.at(at), 1).compare(Piece(item, 1), Qt::CaseInsensitive) <= 0)
         ++at;
     rebuilt.insert(at, item);
-    rebuilt.append(OtherIndicationItem());
+    rebuilt.append(otherIndicationItem());
     choice.items = rebuilt;
     choice.selected = static_cast<int>(at);
     choice.icdText = code;
     return choice;
 }
 
-std::optional<AppMessage> CheckIndicationOnLeave(bool isNewPatient, const QString &indicationText,
+std::optional<AppMessage> checkIndicationOnLeave(bool isNewPatient, const QString &indicationText,
                                                  bool encounterGroupEnabled, const QString &icdText,
                                                  bool icd10Active)
 {
-    const QString system = CodeSystemName(icd10Active);
+    const QString system = codeSystemName(icd10Active);
     const QString caption = QStringLiteral("Indication Required");
     if (isNewPatient && indicationText.isEmpty()) {
         return AppMessage {QStringLiteral("Indication is required for New Patients.\r\n"
@@ -96,7 +96,7 @@ std::optional<AppMessage> CheckIndicationOnLeave(bool isNewPatient, const QStrin
     }
     if (!encounterGroupEnabled)
         return std::nullopt;
-    if (indicationText != OtherIndicationItem() && !icdText.isEmpty())
+    if (indicationText != otherIndicationItem() && !icdText.isEmpty())
         return std::nullopt;
     return AppMessage {QStringLiteral("No specific indication entered.\r\nPlease choose a valid ")
                            + system + QStringLiteral(" indication..."),

@@ -12,15 +12,15 @@
 namespace cvn {
 
 // The last item of the indication list, which opens the diagnosis lookup.
-QString OtherIndicationItem();
+QString otherIndicationItem();
 
 // "QXKTSET INDICS": nothing when the list is broken (first line "0"), otherwise the items
 // for cbxIndic: text ^ code per line, without the site's automatic primary and secondary
 // codes, and "Other" last.
-std::optional<QStringList> ParseIndications(const QStringList &lines, const SiteParameters &site);
+std::optional<QStringList> parseIndications(const QStringList &lines, const SiteParameters &site);
 
 // "QXKT INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM."
-AppMessage IndicationsCorruptMessage();
+AppMessage indicationsCorruptMessage();
 
 // What picking an indication does to the list, its selection and edtICD9.
 struct IndicationChoice
@@ -28,19 +28,19 @@ struct IndicationChoice
     QStringList items; // the list afterwards (rebuilt only for a new lookup code)
     int selected = -1;
     std::optional<QString> icdText; // the new edtICD9 text, when it changes
-    bool openLookup = false; // "Other" was picked: the lookup decides (ChooseOtherIndication)
+    bool openLookup = false; // "Other" was picked: the lookup decides (chooseOtherIndication)
 };
 
 // Picking the item at index from the list; "Other" asks for the lookup.
-IndicationChoice ChooseIndication(const QStringList &items, int index);
+IndicationChoice chooseIndication(const QStringList &items, int index);
 
 // The lookup's answer for "Other": code ^ text, or empty when it was cancelled.
 // rememberedIndex is the position selected when "Other" was picked.
-IndicationChoice ChooseOtherIndication(const QStringList &items, int rememberedIndex,
+IndicationChoice chooseOtherIndication(const QStringList &items, int rememberedIndex,
                                        const QString &lookupResult);
 
 // The check on leaving cbxIndic; nothing when the indication may stand.
-std::optional<AppMessage> CheckIndicationOnLeave(bool isNewPatient, const QString &indicationText,
+std::optional<AppMessage> checkIndicationOnLeave(bool isNewPatient, const QString &indicationText,
                                                  bool encounterGroupEnabled, const QString &icdText,
                                                  bool icd10Active);
 

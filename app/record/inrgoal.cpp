@@ -19,20 +19,20 @@ bool readBound(const QString &text, QChar decimalSeparator, double &value)
 
 } // namespace
 
-QStringList GoalRangeItems()
+QStringList goalRangeItems()
 {
     return {QStringLiteral("1.5-2.5"), QStringLiteral("2.0-3.0"), QStringLiteral("2.5-3.5"),
             QStringLiteral("Other")};
 }
 
-bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator, const QString &textWithoutKey)
+bool goalBoundKeyAccepted(QChar key, QChar decimalSeparator, const QString &textWithoutKey)
 {
     if (key == decimalSeparator)
         return !textWithoutKey.contains(decimalSeparator);
     return key == backspace || (key >= u'0' && key <= u'9');
 }
 
-bool IsGoalRangeText(const QString &text, QChar decimalSeparator)
+bool isGoalRangeText(const QString &text, QChar decimalSeparator)
 {
     const QStringList bounds = text.split(u'-');
     double low = 0;
@@ -42,18 +42,18 @@ bool IsGoalRangeText(const QString &text, QChar decimalSeparator)
         && readBound(bounds[1], decimalSeparator, high);
 }
 
-bool GoalKeyAccepted(QChar key, QChar decimalSeparator)
+bool goalKeyAccepted(QChar key, QChar decimalSeparator)
 {
-    return GoalBoundKeyAccepted(key, decimalSeparator) || key == enter || key == u'-' || key == u'O'
+    return goalBoundKeyAccepted(key, decimalSeparator) || key == enter || key == u'-' || key == u'O'
         || key == u'o';
 }
 
-QString ChartTitleForGoal(const QString &goal)
+QString chartTitleForGoal(const QString &goal)
 {
     return QStringLiteral("INR  (Goal: ") + goal + u')';
 }
 
-OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maximum,
+OtherGoalResult applyOtherGoalRange(const QString &minimum, const QString &maximum,
                                     QChar decimalSeparator)
 {
     OtherGoalResult result;
@@ -72,7 +72,7 @@ OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maxim
     return result;
 }
 
-std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goalText,
+std::optional<AppMessage> checkGoalOnLeave(bool isNewPatient, const QString &goalText,
                                            bool otherRangeVisible, QChar decimalSeparator)
 {
     const QString caption = QStringLiteral("INR Goal Range Required");
@@ -83,7 +83,7 @@ std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goa
     }
     const bool unspecific = goalText == u"Other"
         || (!goalText.isEmpty() && goalText != u"Other"
-            && !IsGoalRangeText(goalText, decimalSeparator));
+            && !isGoalRangeText(goalText, decimalSeparator));
     if (!otherRangeVisible && unspecific) {
         return AppMessage {QStringLiteral("No specific INR Goal Range entered.\r\n"
                                           "Please specify a valid range..."),

@@ -12,7 +12,7 @@
 namespace cvn {
 
 // "1.5-2.5", "2.0-3.0", "2.5-3.5", "Other".
-QStringList GoalRangeItems();
+QStringList goalRangeItems();
 constexpr int OtherGoalIndex = 3;
 
 // Keys that cbxINRGoal takes: backspace, Enter, "-", digits, "O", "o" and the decimal
@@ -20,14 +20,14 @@ constexpr int OtherGoalIndex = 3;
 // the separator only once: textWithoutKey is the box's text with the typed key's target
 // (the selection) taken out. Navigation keys (Tab, Enter in the bounds) are not typing and
 // are never asked about.
-bool GoalKeyAccepted(QChar key, QChar decimalSeparator);
-bool GoalBoundKeyAccepted(QChar key, QChar decimalSeparator, const QString &textWithoutKey = {});
+bool goalKeyAccepted(QChar key, QChar decimalSeparator);
+bool goalBoundKeyAccepted(QChar key, QChar decimalSeparator, const QString &textWithoutKey = {});
 
 // A goal range as the box may hold it: two numbers low-high, joined by "-".
-bool IsGoalRangeText(const QString &text, QChar decimalSeparator);
+bool isGoalRangeText(const QString &text, QChar decimalSeparator);
 
 // "INR  (Goal: " + goal + ")".
-QString ChartTitleForGoal(const QString &goal);
+QString chartTitleForGoal(const QString &goal);
 
 // btnNGOK: the goal text min-max (the two swapped when the minimum is the greater, and the
 // boxes then show them swapped too), or the message "Please complete all fields" when a
@@ -39,12 +39,12 @@ struct OtherGoalResult
     QString minimumText;
     QString maximumText;
 };
-OtherGoalResult ApplyOtherGoalRange(const QString &minimum, const QString &maximum,
+OtherGoalResult applyOtherGoalRange(const QString &minimum, const QString &maximum,
                                     QChar decimalSeparator);
 
 // The check on leaving cbxINRGoal; nothing when the goal may stand. A typed text that is
 // neither empty, "Other" nor a range low-high does not stand either.
-std::optional<AppMessage> CheckGoalOnLeave(bool isNewPatient, const QString &goalText,
+std::optional<AppMessage> checkGoalOnLeave(bool isNewPatient, const QString &goalText,
                                            bool otherRangeVisible, QChar decimalSeparator = u'.');
 
 } // namespace cvn

@@ -46,19 +46,19 @@ QString orderItem(const QString &text)
 
 } // namespace
 
-QString NoSiteRecordLine()
+QString noSiteRecordLine()
 {
     return QString(17, u'^');
 }
 
-bool SiteRecordPresent(const QStringList &lines)
+bool siteRecordPresent(const QStringList &lines)
 {
-    if (lines.isEmpty() || lines.first() == NoSiteRecordLine())
+    if (lines.isEmpty() || lines.first() == noSiteRecordLine())
         return false;
     return !Piece(lines.value(1), 5).isEmpty();
 }
 
-SiteParameters ParseSiteParameters(const QStringList &lines)
+SiteParameters parseSiteParameters(const QStringList &lines)
 {
     SiteParameters s;
     s.SiteParams = lines;
@@ -121,18 +121,18 @@ SiteParameters ParseSiteParameters(const QStringList &lines)
     return s;
 }
 
-AppMessage SiteParametersMissingMessage()
+AppMessage siteParametersMissingMessage()
 {
     return {QStringLiteral("Corvane Parameters must be set prior to using this program."),
             QStringLiteral("Configuration Required"), MB_OK | MB_ICONSTOP};
 }
 
-QString CodeSystemName(bool icd10Active)
+QString codeSystemName(bool icd10Active)
 {
     return icd10Active ? QStringLiteral("ICD-10-CM") : QStringLiteral("ICD-9-CM");
 }
 
-SiteParameterPresentation PresentSiteParameters(const SiteParameters &site, bool isNewPatient)
+SiteParameterPresentation presentSiteParameters(const SiteParameters &site, bool isNewPatient)
 {
     SiteParameterPresentation p;
     p.encounterGroupEnabled = site.EncounterDataEnabled;

@@ -60,22 +60,22 @@ struct SiteParameters
 };
 
 // The first line that means "no parameter record" (17 carets).
-QString NoSiteRecordLine();
+QString noSiteRecordLine();
 
 // True when the result holds a usable record: its first line is not the empty record and
 // its letter heading (line 2, piece 5) is set.
-bool SiteRecordPresent(const QStringList &lines);
+bool siteRecordPresent(const QStringList &lines);
 
 // Every value of the record, read from the result lines. Short or odd results give the
 // documented defaults. With encounter data off, NoVisitLocation becomes the office
 // location, as the visit filing expects.
-SiteParameters ParseSiteParameters(const QStringList &lines);
+SiteParameters parseSiteParameters(const QStringList &lines);
 
 // "Corvane Parameters must be set prior to using this program." (ends the program).
-AppMessage SiteParametersMissingMessage();
+AppMessage siteParametersMissingMessage();
 
 // "ICD-10-CM" or "ICD-9-CM".
-QString CodeSystemName(bool icd10Active);
+QString codeSystemName(bool icd10Active);
 
 // What the record switches in the window, worked out without the window.
 struct SiteParameterPresentation
@@ -93,6 +93,6 @@ struct SiteParameterPresentation
     QString icdPrimaryCaption; // lblICDPrim
     bool moveIndicationLabel = false; // to left position 233, for a new patient
 };
-SiteParameterPresentation PresentSiteParameters(const SiteParameters &site, bool isNewPatient);
+SiteParameterPresentation presentSiteParameters(const SiteParameters &site, bool isNewPatient);
 
 } // namespace cvn

@@ -37,7 +37,7 @@ TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     qxbxPTlU->setPieces(QStringLiteral("2,3"));
     qxbxPTlU->setTabPositions(QStringLiteral("5,45"));
     qxbxPTlU->setSorted(true);
-    qxbxPTlU->setCaption(cvn::LockedPatientListCaption());
+    qxbxPTlU->setCaption(cvn::lockedPatientListCaption());
     qxbxPTlU->setGeometry(8, 28, 360, 180);
     btnUnlockRec = new QPushButton(QStringLiteral("&Unlock"), pnlPtLookUp);
     btnUnlockRec->setObjectName(QStringLiteral("btnUnlockRec"));
@@ -58,7 +58,7 @@ void TfraUtilities::btnUnlockClick()
     const std::optional<QStringList> locked = m_session.guardedCall(QStringLiteral("QXKT1 GETPT"));
     if (!locked)
         return;
-    qxbxPTlU->items().assign(cvn::ParseLockedPatients(*locked));
+    qxbxPTlU->items().assign(cvn::parseLockedPatients(*locked));
     pnlPtLookUp->show();
     qxbxPTlU->editBox()->setFocus(Qt::OtherFocusReason);
 }
@@ -67,7 +67,7 @@ void TfraUtilities::qxbxPTlUEnter()
 {
     if (qxbxPTlU->itemIndex() < 0 && qxbxPTlU->items().count() > 0)
         qxbxPTlU->setItemIndex(0);
-    m_session.speak(cvn::LockedPatientListSpokenHint());
+    m_session.speak(cvn::lockedPatientListSpokenHint());
 }
 
 void TfraUtilities::btnUnlockRecClick()
@@ -75,7 +75,7 @@ void TfraUtilities::btnUnlockRecClick()
     // Without a chosen patient there is nothing to release; the panel stays open.
     const int index = qxbxPTlU->itemIndex();
     const std::optional<QString> parameter =
-        cvn::UnlockParameterFor(index >= 0 ? qxbxPTlU->items().strings(index) : QString());
+        cvn::unlockParameterFor(index >= 0 ? qxbxPTlU->items().strings(index) : QString());
     if (!parameter)
         return;
     // A failed release keeps the list open, so the user sees the chart is still listed.

@@ -4,7 +4,7 @@
 
 namespace cvn {
 
-QStringList ParseLockedPatients(const QStringList &lines)
+QStringList parseLockedPatients(const QStringList &lines)
 {
     QStringList items;
     for (const QString &line : lines) {
@@ -14,7 +14,7 @@ QStringList ParseLockedPatients(const QStringList &lines)
     return items;
 }
 
-QString LockedPatientDisplayText(const QString &item)
+QString lockedPatientDisplayText(const QString &item)
 {
     QString text = Piece(item, 2) + u'\t' + Piece(item, 3) + u'\t';
     while (!text.isEmpty()
@@ -23,18 +23,18 @@ QString LockedPatientDisplayText(const QString &item)
     return text;
 }
 
-QString LockedPatientListCaption()
+QString lockedPatientListCaption()
 {
     return QStringLiteral("Choose a Patient whose Corvane Record is locked.");
 }
 
-QString LockedPatientListSpokenHint()
+QString lockedPatientListSpokenHint()
 {
     return QStringLiteral("Type patient name, last initial/last 4, or use the up or down cursor "
                           "keys to find the patient whose record you wish to unlock.");
 }
 
-std::optional<QString> UnlockParameterFor(const QString &selectedItem)
+std::optional<QString> unlockParameterFor(const QString &selectedItem)
 {
     const QString patient = Piece(selectedItem, 1).trimmed();
     if (patient.isEmpty())

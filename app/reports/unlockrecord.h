@@ -10,18 +10,18 @@
 namespace cvn {
 
 // The items for qxbxPTlU: every non-empty result line, whole.
-QStringList ParseLockedPatients(const QStringList &lines);
+QStringList parseLockedPatients(const QStringList &lines);
 
 // What qxbxPTlU shows for an item: pieces 2 and 3 (name and last 4 of the SSN) in two
 // tab-separated columns.
-QString LockedPatientDisplayText(const QString &item);
+QString lockedPatientDisplayText(const QString &item);
 
 // The caption of the list and what a screen reader says on entering it.
-QString LockedPatientListCaption();
-QString LockedPatientListSpokenHint();
+QString lockedPatientListCaption();
+QString lockedPatientListSpokenHint();
 
 // The one parameter of "QXKT1 UNLOCK" for the selected item; nothing (and no call) when
 // no item is selected or the item has no patient number.
-std::optional<QString> UnlockParameterFor(const QString &selectedItem);
+std::optional<QString> unlockParameterFor(const QString &selectedItem);
 
 } // namespace cvn

@@ -2,7 +2,7 @@
 
 namespace cvn {
 
-QStringList AboutVersionValueNames()
+QStringList aboutVersionValueNames()
 {
     return {QStringLiteral("CompanyName"),      QStringLiteral("FileVersion"),
             QStringLiteral("InternalName"),     QStringLiteral("LegalCopyright"),
@@ -10,12 +10,12 @@ QStringList AboutVersionValueNames()
             QStringLiteral("Comments")};
 }
 
-QString CrcText(quint32 crc)
+QString crcText(quint32 crc)
 {
     return QStringLiteral("CRC: ") + QStringLiteral("%1").arg(crc, 8, 16, QChar(u'0')).toUpper();
 }
 
-QString CompiledText(const QDateTime &buildTime)
+QString compiledText(const QDateTime &buildTime)
 {
     if (!buildTime.isValid())
         return QStringLiteral("Compiled ");
@@ -23,12 +23,12 @@ QString CompiledText(const QDateTime &buildTime)
         + buildTime.toUTC().date().toString(QStringLiteral("MM/dd/yyyy"));
 }
 
-QString SplashVersionText(const QString &fileVersion)
+QString splashVersionText(const QString &fileVersion)
 {
     return QStringLiteral("version ") + fileVersion;
 }
 
-AboutTexts MakeAboutTexts(const std::function<QString(const QString &name)> &versionValue,
+AboutTexts makeAboutTexts(const std::function<QString(const QString &name)> &versionValue,
                           const QDateTime &buildTime, quint32 crc)
 {
     const auto value = [&](const char16_t *name) {
@@ -36,14 +36,14 @@ AboutTexts MakeAboutTexts(const std::function<QString(const QString &name)> &ver
     };
     AboutTexts t;
     t.lblCompanyName = QStringLiteral("Developed by the ") + value(u"CompanyName");
-    t.lblFileDescription = CompiledText(buildTime);
+    t.lblFileDescription = compiledText(buildTime);
     t.lblFileVersion = value(u"FileVersion");
     t.lblInternalName = value(u"InternalName");
     t.lblLegalCopyright = value(u"LegalCopyright");
     t.lblOriginalFileName = value(u"OriginalFilename");
     t.lblProductName = value(u"ProductName");
     t.lblComments = value(u"Comments");
-    t.lblCRC = CrcText(crc);
+    t.lblCRC = crcText(crc);
     return t;
 }
 

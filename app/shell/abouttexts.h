@@ -11,7 +11,7 @@
 namespace cvn {
 
 // The version values the About box shows, in this order.
-QStringList AboutVersionValueNames();
+QStringList aboutVersionValueNames();
 
 struct AboutTexts
 {
@@ -27,14 +27,14 @@ struct AboutTexts
 };
 
 // versionValue(name) gives a value of the version block (empty when absent).
-AboutTexts MakeAboutTexts(const std::function<QString(const QString &name)> &versionValue,
+AboutTexts makeAboutTexts(const std::function<QString(const QString &name)> &versionValue,
                           const QDateTime &buildTime, quint32 crc);
 
 // "CRC: " and 8 upper-case hex digits.
-QString CrcText(quint32 crc);
+QString crcText(quint32 crc);
 // "Compiled mm/dd/yyyy" (the build time's UTC day); "Compiled " alone when it is unknown.
-QString CompiledText(const QDateTime &buildTime);
+QString compiledText(const QDateTime &buildTime);
 // The splash screen's lblVersion: "version " + FileVersion.
-QString SplashVersionText(const QString &fileVersion);
+QString splashVersionText(const QString &fileVersion);
 
 } // namespace cvn

@@ -2,7 +2,7 @@
 
 namespace cvn {
 
-EditMenuState EditMenuFor(const FocusedControl &control, bool clipboardHasText)
+EditMenuState editMenuFor(const FocusedControl &control, bool clipboardHasText)
 {
     EditMenuState state;
     if (!control.isEditControl)

@@ -26,6 +26,6 @@ struct EditMenuState
     }
 };
 
-EditMenuState EditMenuFor(const FocusedControl &control, bool clipboardHasText);
+EditMenuState editMenuFor(const FocusedControl &control, bool clipboardHasText);
 
 } // namespace cvn

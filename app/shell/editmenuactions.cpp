@@ -89,7 +89,7 @@ void EditMenuActions::mnuEditOpen()
     }
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     const EditMenuState state =
-        EditMenuFor(control, clip && clip->hasText() && !clip->text().isEmpty());
+        editMenuFor(control, clip && clip->hasText() && !clip->text().isEmpty());
     mnuUndo->setEnabled(state.undo);
     mnuCut->setEnabled(state.cut);
     mnuCopy->setEnabled(state.copy);

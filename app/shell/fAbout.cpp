@@ -47,13 +47,13 @@ TfrmAboutCVN::TfrmAboutCVN(const QString &executable, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmAboutCVN"));
     setWindowTitle(QStringLiteral("About Corvane"));
-    const cvn::AboutTexts texts = cvn::MakeAboutTexts(
+    const cvn::AboutTexts texts = cvn::makeAboutTexts(
         [&executable](const QString &name) { return FileVersionValue(executable, name); },
         cvn::FileBuildTime(executable), FileCrc32(executable));
 
     imgLogo = new QLabel(this);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(cvn::CorvaneLogo(72));
+    imgLogo->setPixmap(cvn::corvaneLogo(72));
     lblProductName = label(this, "lblProductName", texts.lblProductName);
     QFont big = lblProductName->font();
     big.setBold(true);
@@ -68,7 +68,7 @@ TfrmAboutCVN::TfrmAboutCVN(const QString &executable, QWidget *parent)
     lblComments->setWordWrap(true);
     lblCRC = label(this, "lblCRC", texts.lblCRC);
     lblLegalCopyright = memo(this, "lblLegalCopyright", texts.lblLegalCopyright);
-    lbl508Notice = memo(this, "lbl508Notice", cvn::AccessibilityStatement());
+    lbl508Notice = memo(this, "lbl508Notice", cvn::accessibilityStatement());
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);

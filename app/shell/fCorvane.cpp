@@ -45,7 +45,7 @@ cvn::VisitSession::Services sessionServices(const CorvaneServices &services)
     cvn::VisitSession::Services s;
     s.call = services.call;
     s.connected = services.connected;
-    s.speak = services.speak ? services.speak : &cvn::SpeakToScreenReader;
+    s.speak = services.speak ? services.speak : &cvn::speakToScreenReader;
     return s;
 }
 
@@ -307,7 +307,7 @@ void TfrmCorvane::FormActivate()
     }
     leaveStayOnTop();
     if (const std::optional<cvn::AppMessage> reminder =
-            cvn::TakeActivationReminder(m_session.values()))
+            cvn::takeActivationReminder(m_session.values()))
         m_session.showMessage(*reminder);
     // The outside lab of the visit arrives with the INR entry.
     tsInfo->startEntry(QString());
@@ -343,7 +343,7 @@ void TfrmCorvane::pcMainChange()
     if (m_inTabCheck || !m_session.running())
         return;
     if (const std::optional<cvn::AppMessage> message =
-            cvn::CheckClinicShown(pnlTop->clinicText())) {
+            cvn::checkClinicShown(pnlTop->clinicText())) {
         m_inTabCheck = true;
         m_session.showMessage(*message);
         pcMain->setCurrentWidget(tsDem);
@@ -352,7 +352,7 @@ void TfrmCorvane::pcMainChange()
     }
 }
 
-QString TfrmCorvane::HelpFilePath()
+QString TfrmCorvane::helpFilePath()
 {
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(QStringLiteral("Corvane_help_file.html"));
@@ -361,7 +361,7 @@ QString TfrmCorvane::HelpFilePath()
 void TfrmCorvane::mnuCorvaneHelpClick()
 {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    const QString file = HelpFilePath();
+    const QString file = helpFilePath();
     if (m_services.openHelp)
         m_services.openHelp(file);
     else
@@ -386,7 +386,7 @@ void TfrmCorvane::closeEvent(QCloseEvent *event)
     }
     m_session.setPhase(cvn::SessionPhase::Closing);
     // The note of this run arrives with the progress notes; none can be pending yet.
-    cvn::RunCloseSequence(m_session, QString(), {});
+    cvn::runCloseSequence(m_session, QString(), {});
     m_timeout.remove();
     event->accept();
 }

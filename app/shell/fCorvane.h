@@ -91,7 +91,7 @@ public:
     bool GetTimedOut() const { return m_timeout.timedOut(); }
 
     // The help file beside the program.
-    static QString HelpFilePath();
+    static QString helpFilePath();
 
 protected:
     void changeEvent(QEvent *event) override;

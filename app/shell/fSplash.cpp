@@ -25,13 +25,13 @@ TfrmSplashCVN::TfrmSplashCVN(const QString &fileVersion, QWidget *parent)
     lblTitle->setAccessibleName(lblTitle->accessibleName() + QStringLiteral(" version ")
                                 + fileVersion);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(cvn::CorvaneLogo(96));
+    imgLogo->setPixmap(cvn::corvaneLogo(96));
     imgLogo->setAlignment(Qt::AlignCenter);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setText(cvn::SplashVersionText(fileVersion));
+    lblVersion->setText(cvn::splashVersionText(fileVersion));
     lblVersion->setAlignment(Qt::AlignCenter);
     lbl508Notice->setObjectName(QStringLiteral("lbl508Notice"));
-    lbl508Notice->setText(cvn::AccessibilityStatement());
+    lbl508Notice->setText(cvn::accessibilityStatement());
     lbl508Notice->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

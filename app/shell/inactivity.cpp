@@ -24,7 +24,7 @@ void QtTimerBackend::stop()
     m_timer.stop();
 }
 
-bool IsActivityEvent(QEvent::Type type)
+bool isActivityEvent(QEvent::Type type)
 {
     switch (type) {
     case QEvent::KeyRelease:
@@ -44,7 +44,7 @@ ActivityFilter::ActivityFilter(std::function<void()> onActivity)
 
 bool ActivityFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event && IsActivityEvent(event->type()) && m_onActivity)
+    if (event && isActivityEvent(event->type()) && m_onActivity)
         m_onActivity();
     return QObject::eventFilter(watched, event);
 }

@@ -39,7 +39,7 @@ private:
 
 // Input that counts as activity: a key being released, a mouse button pressed, released
 // or double-clicked, a wheel turn. Plain mouse movement does not count.
-bool IsActivityEvent(QEvent::Type type);
+bool isActivityEvent(QEvent::Type type);
 
 // An application-wide event filter that reports activity and passes every event on.
 class ActivityFilter : public QObject

@@ -5,7 +5,7 @@
 
 namespace cvn {
 
-QPixmap CorvaneLogo(int size)
+QPixmap corvaneLogo(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -26,7 +26,7 @@ QPixmap CorvaneLogo(int size)
     return pixmap;
 }
 
-QString AccessibilityStatement()
+QString accessibilityStatement()
 {
     return QStringLiteral(
         "This program is built to be used with the keyboard alone and with a screen reader: "

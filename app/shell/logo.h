@@ -8,7 +8,7 @@
 namespace cvn {
 
 // A drawn logo of the given side length in pixels.
-QPixmap CorvaneLogo(int size);
-QString AccessibilityStatement();
+QPixmap corvaneLogo(int size);
+QString accessibilityStatement();
 
 } // namespace cvn

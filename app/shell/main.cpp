@@ -30,7 +30,7 @@ void takeCodesFromStandardInput()
         return;
     QTextStream in(stdin);
     QString codes = in.readLine().trimmed();
-    cvn::SetSilentSignonCodes(codes);
+    cvn::setSilentSignonCodes(codes);
     codes.fill(u' ');
 }
 
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     bool autoCloseOk = false;
     const int autoCloseMs = qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS", &autoCloseOk);
     const bool scripted = autoCloseOk && autoCloseMs >= 0;
-    cvn::InstallProgramServices(!scripted);
+    cvn::installProgramServices(!scripted);
 
     auto splash = std::make_unique<TfrmSplashCVN>(
         FileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion")));
@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
 
     takeCodesFromStandardInput();
-    TfrmCorvane main(cvn::MakeServices(QCoreApplication::arguments()));
+    TfrmCorvane main(cvn::makeServices(QCoreApplication::arguments()));
     TfrmCosign cosign(main.session(), &main);
     TfrmDSN dsn(&main);
     TBridgeCommentDlg bridge(main.session(), &main);

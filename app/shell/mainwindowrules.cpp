@@ -5,7 +5,7 @@
 
 namespace cvn {
 
-std::optional<AppMessage> TakeActivationReminder(RunValues &values)
+std::optional<AppMessage> takeActivationReminder(RunValues &values)
 {
     if (values.ReminderState != 2)
         return std::nullopt;
@@ -14,32 +14,32 @@ std::optional<AppMessage> TakeActivationReminder(RunValues &values)
                        MB_OK | MB_ICONINFORMATION};
 }
 
-bool ShowOutsideLabPage(const QString &outsideLabLocation)
+bool showOutsideLabPage(const QString &outsideLabLocation)
 {
     return !outsideLabLocation.isEmpty() && outsideLabLocation != u"QNMC";
 }
 
-std::optional<AppMessage> CheckClinicShown(const QString &clinicText)
+std::optional<AppMessage> checkClinicShown(const QString &clinicText)
 {
     if (!clinicText.isEmpty())
         return std::nullopt;
-    return ClinicRequiredMessage();
+    return clinicRequiredMessage();
 }
 
-std::optional<int> ClinicIndexForRecord(const QStringList &clinicItems, const SiteParameters &site)
+std::optional<int> clinicIndexForRecord(const QStringList &clinicItems, const SiteParameters &site)
 {
     if (site.ClinicName.isEmpty())
         return std::nullopt;
-    return FindClinicByName(clinicItems, site.ClinicName);
+    return findClinicByName(clinicItems, site.ClinicName);
 }
 
-AppMessage FileNoteQuestion()
+AppMessage fileNoteQuestion()
 {
     return {QStringLiteral("You have a progress note, do you want to file it?"),
             QStringLiteral("File Progress Note?"), MB_YESNO};
 }
 
-void RunCloseSequence(VisitSession &session, const QString &noteDocumentId,
+void runCloseSequence(VisitSession &session, const QString &noteDocumentId,
                       const std::function<void()> &signAndFile)
 {
     const RunValues &values = session.values();
@@ -47,7 +47,7 @@ void RunCloseSequence(VisitSession &session, const QString &noteDocumentId,
         session.guardedCall(QStringLiteral("QXKT1 UNLOCK"), {values.PatientId});
     if (noteDocumentId.isEmpty() || !session.serverReachable())
         return;
-    if (session.showMessage(FileNoteQuestion()) == IDYES) {
+    if (session.showMessage(fileNoteQuestion()) == IDYES) {
         if (signAndFile)
             signAndFile();
     } else {

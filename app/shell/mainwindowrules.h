@@ -16,21 +16,21 @@ namespace cvn {
 
 // The reminder announced on activation: only while it is due and not yet shown
 // (ReminderState 2); it is then marked shown (1), so later activations say nothing.
-std::optional<AppMessage> TakeActivationReminder(RunValues &values);
+std::optional<AppMessage> takeActivationReminder(RunValues &values);
 
 // On activation the outside-lab page is shown instead of the new-entry page when an
 // outside lab location is set and is not the clinic's own facility.
-bool ShowOutsideLabPage(const QString &outsideLabLocation);
+bool showOutsideLabPage(const QString &outsideLabLocation);
 
 // Changing the main tab (or leaving cbxSite) while cbxSite shows no clinic.
-std::optional<AppMessage> CheckClinicShown(const QString &clinicText);
+std::optional<AppMessage> checkClinicShown(const QString &clinicText);
 
 // cbxSite after the parameters loaded: nothing (no ClinicName: leave it), -1 (no such
 // clinic: clear the box) or the item to select. Selecting it loads nothing.
-std::optional<int> ClinicIndexForRecord(const QStringList &clinicItems, const SiteParameters &site);
+std::optional<int> clinicIndexForRecord(const QStringList &clinicItems, const SiteParameters &site);
 
 // "You have a progress note, do you want to file it?"
-AppMessage FileNoteQuestion();
+AppMessage fileNoteQuestion();
 
 class VisitSession;
 
@@ -39,7 +39,7 @@ class VisitSession;
 // through signAndFile, No deletes it on the server. Each call is guarded: a failed unlock
 // does not keep the note from being settled, and nothing is sent once the connection is
 // gone.
-void RunCloseSequence(VisitSession &session, const QString &noteDocumentId,
+void runCloseSequence(VisitSession &session, const QString &noteDocumentId,
                       const std::function<void()> &signAndFile);
 
 } // namespace cvn

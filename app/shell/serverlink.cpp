@@ -7,7 +7,7 @@
 
 namespace cvn {
 
-bool ConnectWithArguments(const QStringList &arguments, const QString &context)
+bool connectWithArguments(const QStringList &arguments, const QString &context)
 {
     const bool connected = ConnectToServer(context, arguments.mid(1));
     if (TZEDOvorod *broker = SharedBroker()) {
@@ -17,7 +17,7 @@ bool ConnectWithArguments(const QStringList &arguments, const QString &context)
     return connected;
 }
 
-std::optional<QString> SharedBrokerLastError()
+std::optional<QString> sharedBrokerLastError()
 {
     const TZEDOvorod *broker = SharedBroker();
     // An empty text would only show an empty box after the connection's own report.
@@ -26,25 +26,25 @@ std::optional<QString> SharedBrokerLastError()
     return broker->RPCBError;
 }
 
-QStringList CallProcedure(const QString &procedure, const QStringList &parameters)
+QStringList callServerProcedure(const QString &procedure, const QStringList &parameters)
 {
     std::vector<RPCValue> values;
     values.reserve(static_cast<std::size_t>(parameters.size()));
     for (const QString &parameter : parameters)
         values.emplace_back(parameter);
     CallRPC(procedure, values);
-    if (LastCallEndedInServerError())
+    if (lastCallEndedInServerError())
         throw ServerErrorShown();
     return RPCResults();
 }
 
-bool ServerConnected()
+bool serverConnected()
 {
     const TZEDOvorod *broker = SharedBroker();
     return broker && broker->Connected();
 }
 
-void SetSilentSignonCodes(const QString &accessVerify)
+void setSilentSignonCodes(const QString &accessVerify)
 {
     // RPCResults makes the shared broker when there is none yet.
     RPCResults();

@@ -10,17 +10,17 @@
 namespace cvn {
 
 // ConnectToServer with the command line's options (arguments: program first).
-bool ConnectWithArguments(const QStringList &arguments, const QString &context);
+bool connectWithArguments(const QStringList &arguments, const QString &context);
 // The shared broker's last error text (nothing when there is no broker or no text).
-std::optional<QString> SharedBrokerLastError();
+std::optional<QString> sharedBrokerLastError();
 // CallRPC with literal text parameters; the result lines. Broker errors are thrown, and a
 // server error that the call layer has shown as ServerErrorShown (there is no result).
-QStringList CallProcedure(const QString &procedure, const QStringList &parameters);
+QStringList callServerProcedure(const QString &procedure, const QStringList &parameters);
 // Whether the shared broker is still connected.
-bool ServerConnected();
+bool serverConnected();
 
 // Access and verify code ("access;verify") for a silent sign-on of the shared broker; the
 // broker forgets them once it is connected.
-void SetSilentSignonCodes(const QString &accessVerify);
+void setSilentSignonCodes(const QString &accessVerify);
 
 } // namespace cvn

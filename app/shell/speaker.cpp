@@ -32,7 +32,7 @@ void speakWithEngine(const QString &text)
 
 } // namespace
 
-void SpeakToScreenReader(const QString &text)
+void speakToScreenReader(const QString &text)
 {
     if (!ScreenReaderActive())
         return;

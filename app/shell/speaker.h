@@ -12,7 +12,7 @@ namespace cvn {
 using Speaker = std::function<void(const QString &text)>;
 
 // Speaks text when a screen reader runs.
-void SpeakToScreenReader(const QString &text);
+void speakToScreenReader(const QString &text);
 
 // Replaces how text is spoken (empty: the speech engine) and returns the previous one.
 Speaker setSpeaker(Speaker speaker);

@@ -6,43 +6,43 @@
 
 namespace cvn {
 
-QString ApplicationContext()
+QString applicationContext()
 {
     return QStringLiteral("QXKT ANTICOAGULATION CONTEXT");
 }
 
-AppMessage ConnectErrorMessage(const QString &brokerLastError)
+AppMessage connectErrorMessage(const QString &brokerLastError)
 {
     return {brokerLastError, QStringLiteral("Error"), MB_OK | MB_ICONSTOP};
 }
 
-AppMessage NoPatientMessage()
+AppMessage noPatientMessage()
 {
     return {QStringLiteral("No patient selected in your name.\r\n"
                            "Please sign into Calyx and then activate this tool."),
             QStringLiteral("No Patient Selected"), MB_OK | MB_ICONSTOP};
 }
 
-AppMessage NewPatientQuestion()
+AppMessage newPatientQuestion()
 {
     return {QStringLiteral("Patient is NOT in Anticoagulation database.\r\n"
                            "Add patient to file and continue?"),
             QStringLiteral("New Anticoagulation Patient"), MB_YESNO | MB_ICONQUESTION};
 }
 
-AppMessage NewPatientParametersMissingMessage()
+AppMessage newPatientParametersMissingMessage()
 {
     return {QStringLiteral("Corvane parameters must be set\r\nbefore patient data can be added"),
             QStringLiteral("Configuration Required"), MB_OK | MB_ICONSTOP};
 }
 
-AppMessage NoClinicConfiguredMessage()
+AppMessage noClinicConfiguredMessage()
 {
     return {QStringLiteral("Corvane Parameters must be set\r\nprior to using this program."),
             QStringLiteral("Configuration Required"), MB_OK | MB_ICONSTOP};
 }
 
-AppMessage ChartUnavailableMessage(const QString &patientName, const QString &holder)
+AppMessage chartUnavailableMessage(const QString &patientName, const QString &holder)
 {
     return {QStringLiteral("Chart for ") + patientName
                 + QStringLiteral(" not accessible; in use by ") + holder + u'.',
@@ -85,35 +85,35 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
         std::optional<AppMessage> message;
         if (m_hooks.brokerLastError) {
             if (const std::optional<QString> error = m_hooks.brokerLastError())
-                message = ConnectErrorMessage(*error);
+                message = connectErrorMessage(*error);
         }
         return fail(std::move(outcome), StartupFailure::ConnectFailed, std::move(message));
     }
 
-    values.PatientId = PatientIdFromArguments(arguments);
+    values.PatientId = patientIdFromArguments(arguments);
     values.SaveMode = QStringLiteral("SAVE");
     values.ServiceCategory = QStringLiteral("A");
 
     outcome.patient =
-        ParsePatientLine(m_call(QStringLiteral("QXKT PATIENT"), {values.PatientId}).value(0));
-    ApplyPatientLine(outcome.patient, values);
+        parsePatientLine(m_call(QStringLiteral("QXKT PATIENT"), {values.PatientId}).value(0));
+    applyPatientLine(outcome.patient, values);
     if (!outcome.patient.identified())
-        return fail(std::move(outcome), StartupFailure::NoPatient, NoPatientMessage());
+        return fail(std::move(outcome), StartupFailure::NoPatient, noPatientMessage());
     if (m_hooks.setTimeoutInterval)
         m_hooks.setTimeoutInterval(static_cast<unsigned>(values.TimeoutSeconds) * 1000U);
     if (m_hooks.patientIdentified)
         m_hooks.patientIdentified(values, outcome.patient);
     values.FCreateProgress = ProgressPatientIdentified;
 
-    switch (ParsePatientCheck(m_call(QStringLiteral("QXKT1 PTCHECK"), {values.PatientId}))) {
+    switch (parsePatientCheck(m_call(QStringLiteral("QXKT1 PTCHECK"), {values.PatientId}))) {
     case PatientCheck::NewPatient:
         values.IsNewPatient = true;
-        if (m_session.showMessage(NewPatientQuestion()) != IDYES)
+        if (m_session.showMessage(newPatientQuestion()) != IDYES)
             return fail(std::move(outcome), StartupFailure::NewPatientDeclined, std::nullopt);
         break;
     case PatientCheck::ParametersMissing:
         return fail(std::move(outcome), StartupFailure::NewPatientParametersMissing,
-                    NewPatientParametersMissingMessage());
+                    newPatientParametersMissingMessage());
     case PatientCheck::KnownPatient:
         break;
     }
@@ -121,21 +121,21 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
     outcome.showBrokerMenu =
         m_hooks.hasSecurityKey && m_hooks.hasSecurityKey(QStringLiteral("PBPROGMODE"));
 
-    ApplyProviderLine(ParseProviderLine(m_call(QStringLiteral("QXKT PROVIDER"), {}).value(0)),
+    applyProviderLine(parseProviderLine(m_call(QStringLiteral("QXKT PROVIDER"), {}).value(0)),
                       values);
 
-    outcome.clinics = ParseClinicList(m_call(QStringLiteral("QXKTSET GETCLINS"), {}));
+    outcome.clinics = parseClinicList(m_call(QStringLiteral("QXKTSET GETCLINS"), {}));
     if (!outcome.clinics.configured)
         return fail(std::move(outcome), StartupFailure::NoClinicConfigured,
-                    NoClinicConfiguredMessage());
+                    noClinicConfiguredMessage());
     if (outcome.clinics.preselected >= 0)
         values.ClinicLocation =
-            ClinicLocationOf(outcome.clinics.items.at(outcome.clinics.preselected));
+            clinicLocationOf(outcome.clinics.items.at(outcome.clinics.preselected));
     if (m_hooks.clinicsLoaded)
         m_hooks.clinicsLoaded(values, outcome.clinics);
     values.FCreateProgress = ProgressClinicsLoaded;
 
-    outcome.siteLoad = LoadSiteParameters(m_call, values);
+    outcome.siteLoad = loadSiteParameters(m_call, values);
     if (!outcome.siteLoad.recordPresent) {
         std::optional<AppMessage> message = std::exchange(outcome.siteLoad.message, std::nullopt);
         return fail(std::move(outcome), StartupFailure::SiteParametersMissing, std::move(message));
@@ -154,13 +154,13 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
     if (!values.IsNewPatient) {
         const QStringList data =
             m_call(QStringLiteral("QXKT1 ACDATA"), {values.PatientId, values.EncounterDate});
-        const ChartLock lock = ParseChartLock(data);
+        const ChartLock lock = parseChartLock(data);
         if (lock.lockedByOther)
             return fail(std::move(outcome), StartupFailure::ChartLocked,
-                        ChartUnavailableMessage(values.PatientName, lock.holder));
+                        chartUnavailableMessage(values.PatientName, lock.holder));
         if (m_hooks.applyAnticoagData)
             m_hooks.applyAnticoagData(values, data);
-        m_call(QStringLiteral("QXKT1 LOCK"), {LockParameter(values)});
+        m_call(QStringLiteral("QXKT1 LOCK"), {lockParameter(values)});
         outcome.chartLocked = true;
         if (m_hooks.loadKnownPatientRecord)
             m_hooks.loadKnownPatientRecord(values);

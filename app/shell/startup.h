@@ -18,7 +18,7 @@
 namespace cvn {
 
 // The context the program works in.
-QString ApplicationContext();
+QString applicationContext();
 
 enum class StartupFailure {
     None,
@@ -33,12 +33,12 @@ enum class StartupFailure {
 };
 
 // The messages of start-up, with their captions and icons.
-AppMessage ConnectErrorMessage(const QString &brokerLastError);
-AppMessage NoPatientMessage();
-AppMessage NewPatientQuestion();
-AppMessage NewPatientParametersMissingMessage();
-AppMessage NoClinicConfiguredMessage();
-AppMessage ChartUnavailableMessage(const QString &patientName, const QString &holder);
+AppMessage connectErrorMessage(const QString &brokerLastError);
+AppMessage noPatientMessage();
+AppMessage newPatientQuestion();
+AppMessage newPatientParametersMissingMessage();
+AppMessage noClinicConfiguredMessage();
+AppMessage chartUnavailableMessage(const QString &patientName, const QString &holder);
 
 struct StartupOutcome
 {
@@ -59,7 +59,7 @@ struct StartupOutcome
 struct StartupHooks
 {
     std::function<void()> installTimer;
-    // ConnectToServer with ApplicationContext(); it reports its own errors.
+    // ConnectToServer with applicationContext(); it reports its own errors.
     std::function<bool()> connectToServer;
     // The broker's last error text, or nothing when no broker object exists.
     std::function<std::optional<QString>()> brokerLastError;

@@ -6,7 +6,7 @@
 
 namespace cvn {
 
-QString PatientIdFromArguments(const QStringList &arguments)
+QString patientIdFromArguments(const QStringList &arguments)
 {
     QString patientId;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -19,7 +19,7 @@ QString PatientIdFromArguments(const QStringList &arguments)
     return patientId;
 }
 
-QString FormatSsn(const QString &ssn)
+QString formatSsn(const QString &ssn)
 {
     QString text = ssn;
     if (text.size() >= 4)
@@ -29,7 +29,7 @@ QString FormatSsn(const QString &ssn)
     return text;
 }
 
-int TimeoutSecondsFromText(const QString &text)
+int timeoutSecondsFromText(const QString &text)
 {
     // The interval is kept in unsigned 32-bit milliseconds: a zero, negative or huge count
     // would fire at once or wrap, so it counts as no number.
@@ -47,21 +47,21 @@ bool PatientLine::identified() const
     return !PatientId.isEmpty() && PatientId != u"0";
 }
 
-PatientLine ParsePatientLine(const QString &line)
+PatientLine parsePatientLine(const QString &line)
 {
     PatientLine p;
     p.PatientId = Piece(line, 1);
     p.PatientName = Piece(line, 2);
     p.PatientSex = Piece(line, 3);
-    p.SsnText = FormatSsn(Piece(line, 6));
+    p.SsnText = formatSsn(Piece(line, 6));
     p.ServerToday = Piece(line, 7).left(8);
     p.ClinicLocation = Piece(line, 8);
-    p.TimeoutSeconds = TimeoutSecondsFromText(Piece(line, 9));
+    p.TimeoutSeconds = timeoutSecondsFromText(Piece(line, 9));
     p.EncounterDate = Piece(line, 10);
     return p;
 }
 
-void ApplyPatientLine(const PatientLine &patient, RunValues &values)
+void applyPatientLine(const PatientLine &patient, RunValues &values)
 {
     values.PatientId = patient.PatientId;
     if (!patient.identified())
@@ -75,7 +75,7 @@ void ApplyPatientLine(const PatientLine &patient, RunValues &values)
     values.EncounterDate = patient.EncounterDate;
 }
 
-PatientCheck ParsePatientCheck(const QStringList &lines)
+PatientCheck parsePatientCheck(const QStringList &lines)
 {
     bool ok = false;
     int answer = lines.isEmpty() ? 999 : lines.first().trimmed().toInt(&ok, 10);
@@ -88,19 +88,19 @@ PatientCheck ParsePatientCheck(const QStringList &lines)
     return PatientCheck::KnownPatient;
 }
 
-ProviderLine ParseProviderLine(const QString &line)
+ProviderLine parseProviderLine(const QString &line)
 {
     return {Piece(line, 1), Piece(line, 2), Piece(line, 3)};
 }
 
-void ApplyProviderLine(const ProviderLine &provider, RunValues &values)
+void applyProviderLine(const ProviderLine &provider, RunValues &values)
 {
     values.ProviderId = provider.ProviderId;
     values.ProviderName = provider.ProviderName;
     values.ProviderInitials = provider.ProviderInitials;
 }
 
-ClinicList ParseClinicList(const QStringList &lines)
+ClinicList parseClinicList(const QStringList &lines)
 {
     ClinicList list;
     if (lines.isEmpty() || lines.first() == u"0")
@@ -116,7 +116,7 @@ ClinicList ParseClinicList(const QStringList &lines)
     return list;
 }
 
-ChartLock ParseChartLock(const QStringList &anticoagDataLines)
+ChartLock parseChartLock(const QStringList &anticoagDataLines)
 {
     const QString lockPiece = Piece(anticoagDataLines.value(3), 19);
     ChartLock lock;
@@ -125,7 +125,7 @@ ChartLock ParseChartLock(const QStringList &anticoagDataLines)
     return lock;
 }
 
-QString LockParameter(const RunValues &values)
+QString lockParameter(const RunValues &values)
 {
     return values.PatientId + u'^' + values.ProviderId;
 }

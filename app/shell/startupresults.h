@@ -13,11 +13,11 @@ namespace cvn {
 // text before its first "=", or the whole argument) is "D" in any case. Empty when none.
 // arguments are as QCoreApplication::arguments() gives them: the program comes first and
 // is skipped.
-QString PatientIdFromArguments(const QStringList &arguments);
+QString patientIdFromArguments(const QStringList &arguments);
 
 // Social security number for display: a "-" before the 4th and before the (new) 7th
 // character, when the text reaches that far (123456789 gives 123-45-6789).
-QString FormatSsn(const QString &ssn);
+QString formatSsn(const QString &ssn);
 
 // The "QXKT PATIENT" line (its first result line). The values are written only when the
 // patient was identified; PatientId is always written with piece 1.
@@ -35,19 +35,19 @@ struct PatientLine
     // Piece 1 was neither empty nor "0".
     bool identified() const;
 };
-PatientLine ParsePatientLine(const QString &line);
+PatientLine parsePatientLine(const QString &line);
 // Takes the parsed line into the run values: PatientId always; the rest (and
 // HomeClinicLocation) only for an identified patient.
-void ApplyPatientLine(const PatientLine &patient, RunValues &values);
+void applyPatientLine(const PatientLine &patient, RunValues &values);
 
 // Timeout seconds of piece 9: a positive whole number that fits the timer's millisecond
 // range, else 300.
-int TimeoutSecondsFromText(const QString &text);
+int timeoutSecondsFromText(const QString &text);
 
 enum class PatientCheck { NewPatient, ParametersMissing, KnownPatient };
 // "QXKT1 PTCHECK": its first line as an integer (999 when not numeric); 1 new, 99 missing
 // parameters, anything else known.
-PatientCheck ParsePatientCheck(const QStringList &lines);
+PatientCheck parsePatientCheck(const QStringList &lines);
 
 struct ProviderLine
 {
@@ -55,8 +55,8 @@ struct ProviderLine
     QString ProviderName;
     QString ProviderInitials;
 };
-ProviderLine ParseProviderLine(const QString &line);
-void ApplyProviderLine(const ProviderLine &provider, RunValues &values);
+ProviderLine parseProviderLine(const QString &line);
+void applyProviderLine(const ProviderLine &provider, RunValues &values);
 
 // "QXKTSET GETCLINS": a first line "0" (or no line at all) means no clinic is configured;
 // otherwise every further non-empty line is one clinic item.
@@ -67,7 +67,7 @@ struct ClinicList
     // Index into items of the clinic selected at load: only a lone clinic is preselected.
     int preselected = -1;
 };
-ClinicList ParseClinicList(const QStringList &lines);
+ClinicList parseClinicList(const QStringList &lines);
 
 // Lock state of the chart: "QXKT1 ACDATA" line 4, piece 19, flag "|" holder.
 struct ChartLock
@@ -75,9 +75,9 @@ struct ChartLock
     bool lockedByOther = false; // the flag is "1"
     QString holder;
 };
-ChartLock ParseChartLock(const QStringList &anticoagDataLines);
+ChartLock parseChartLock(const QStringList &anticoagDataLines);
 
 // The one parameter of "QXKT1 LOCK".
-QString LockParameter(const RunValues &values);
+QString lockParameter(const RunValues &values);
 
 } // namespace cvn

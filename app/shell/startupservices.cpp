@@ -12,7 +12,7 @@
 
 namespace cvn {
 
-void InstallProgramServices(bool onScreenMessages)
+void installProgramServices(bool onScreenMessages)
 {
     if (onScreenMessages)
         installWidgetMessageBoxes();
@@ -33,16 +33,16 @@ void InstallProgramServices(bool onScreenMessages)
     setBusyCursorHooks(std::move(hooks));
 }
 
-CorvaneServices MakeServices(const QStringList &arguments)
+CorvaneServices makeServices(const QStringList &arguments)
 {
     CorvaneServices services;
     services.arguments = arguments;
     services.connectToServer = [arguments]() {
-        return ConnectWithArguments(arguments, ApplicationContext());
+        return connectWithArguments(arguments, applicationContext());
     };
-    services.brokerLastError = &SharedBrokerLastError;
-    services.call = &CallProcedure;
-    services.connected = &ServerConnected;
+    services.brokerLastError = &sharedBrokerLastError;
+    services.call = &callServerProcedure;
+    services.connected = &serverConnected;
     services.installApplicationEnder = [](std::function<void()> ender) {
         setApplicationEnder(std::move(ender));
     };

@@ -11,9 +11,9 @@ namespace cvn {
 // broker's calls.
 // A scripted run (no one at the screen) keeps the message boxes on standard error, each
 // answered with its default button.
-void InstallProgramServices(bool onScreenMessages = true);
+void installProgramServices(bool onScreenMessages = true);
 
 // The main window's services over the program's call layer.
-CorvaneServices MakeServices(const QStringList &arguments);
+CorvaneServices makeServices(const QStringList &arguments);
 
 } // namespace cvn

@@ -5,7 +5,7 @@
 
 namespace cvn {
 
-bool IsConnectionLost(const EBrokerError &error)
+bool isConnectionLost(const EBrokerError &error)
 {
     switch (error.Code) {
     case 0: // the server closed the connection
@@ -22,7 +22,7 @@ bool IsConnectionLost(const EBrokerError &error)
     }
 }
 
-AppMessage StandardErrorMessage(const QString &text)
+AppMessage standardErrorMessage(const QString &text)
 {
     return {text, QStringLiteral("Error"), MB_OK | MB_ICONSTOP};
 }
@@ -69,14 +69,14 @@ void VisitSession::failed(const std::exception_ptr &error)
         // The call layer has shown the server's error; the connection may be gone with it.
         lost = !serverReachable();
     } catch (const EBrokerError &e) {
-        lost = IsConnectionLost(e) || !serverReachable();
+        lost = isConnectionLost(e) || !serverReachable();
         // While the run ends, a second failure is not worth a second box.
         if (!m_connectionLost)
-            showMessage(StandardErrorMessage(e.Message));
+            showMessage(standardErrorMessage(e.Message));
     } catch (const std::exception &e) {
-        showMessage(StandardErrorMessage(QString::fromUtf8(e.what())));
+        showMessage(standardErrorMessage(QString::fromUtf8(e.what())));
     } catch (...) {
-        showMessage(StandardErrorMessage(QStringLiteral("An unexpected error occurred.")));
+        showMessage(standardErrorMessage(QStringLiteral("An unexpected error occurred.")));
     }
     if (!lost || m_connectionLost)
         return;

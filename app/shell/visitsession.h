@@ -35,10 +35,10 @@ public:
 
 // A broker error that means the connection itself is gone (reset, aborted, not connected,
 // network down), as opposed to a call that failed on a live connection (a time-out).
-bool IsConnectionLost(const EBrokerError &error);
+bool isConnectionLost(const EBrokerError &error);
 
 // The application's standard display of a failure that reached a handler.
-AppMessage StandardErrorMessage(const QString &text);
+AppMessage standardErrorMessage(const QString &text);
 
 // Where the run has come: the handlers of the header and the pages do nothing while the
 // window loads or closes.

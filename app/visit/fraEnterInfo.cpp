@@ -91,5 +91,5 @@ void TfraEnterInfo::updateEntryCopies()
 void TfraEnterInfo::startEntry(const QString &outsideLabLocation)
 {
     updateEntryCopies();
-    showPage(cvn::ShowOutsideLabPage(outsideLabLocation) ? Page::OutsideLab : Page::NewEntry);
+    showPage(cvn::showOutsideLabPage(outsideLabLocation) ? Page::OutsideLab : Page::NewEntry);
 }

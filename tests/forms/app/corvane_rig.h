@@ -75,7 +75,7 @@ struct CorvaneRig
     // Builds (and so starts) the window.
     std::unique_ptr<TfrmCorvane> start(CorvaneServices services)
     {
-        cvn::SetSilentSignonCodes(s("DEMO1;DEMO1!!"));
+        cvn::setSilentSignonCodes(s("DEMO1;DEMO1!!"));
         return std::make_unique<TfrmCorvane>(std::move(services));
     }
     std::unique_ptr<TfrmCorvane> start(const char *patient = "D=123")
@@ -84,7 +84,7 @@ struct CorvaneRig
     }
     CorvaneServices servicesFor(const char *patient = "D=123") const
     {
-        CorvaneServices services = cvn::MakeServices(arguments(patient));
+        CorvaneServices services = cvn::makeServices(arguments(patient));
         services.openHelp = [](const QString &) {};
         return services;
     }

@@ -1,7 +1,7 @@
 // The repository's server answers every procedure the program calls: the list is read from
 // the program's sources at build time and checked against tessel-server's registry.
 #include "program_procedures.h"
-#include "server/procedures.h"
+#include "server/core/procedures.h"
 
 #include <QSet>
 

@@ -50,8 +50,8 @@ protected:
 
     std::unique_ptr<TfrmCorvane> start(const char *patient)
     {
-        cvn::SetSilentSignonCodes(s("DEMO1;DEMO1!"));
-        CorvaneServices services = cvn::MakeServices(
+        cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
+        CorvaneServices services = cvn::makeServices(
             {s("corvane"), s("S=127.0.0.1"), s("P=") + server->port(), s(patient)});
         return std::make_unique<TfrmCorvane>(std::move(services));
     }

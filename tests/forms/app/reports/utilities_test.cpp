@@ -39,7 +39,7 @@ TEST(UnlockRecord, ListsLockedRecordsAndReleasesTheChosenOne)
     EXPECT_TRUE(child<QFrame>(u, "pnlPtLookUp")->isVisible());
     EXPECT_EQ(child<TQXComboBox>(u, "qxbxPTlU")->items().count(), 2);
     EXPECT_TRUE(waitUntil([&spoken]() { return !spoken.isEmpty(); }));
-    EXPECT_EQ(spoken.value(0), cvn::LockedPatientListSpokenHint());
+    EXPECT_EQ(spoken.value(0), cvn::lockedPatientListSpokenHint());
     EXPECT_EQ(child<TQXComboBox>(u, "qxbxPTlU")->itemIndex(), 0);
     cvn::setSpeaker({});
     cvn::setScreenReaderProbes({});

@@ -189,7 +189,7 @@ TEST(About, ShowsTheProgramsVersionBlockAndCrc)
     const QString exe = s(CORVANE_PROGRAM_EXE);
     TfrmAboutCVN box(exe);
     EXPECT_EQ(box.windowTitle(), s("About Corvane"));
-    EXPECT_EQ(box.lblCRC->text(), cvn::CrcText(FileCrc32(exe)));
+    EXPECT_EQ(box.lblCRC->text(), cvn::crcText(FileCrc32(exe)));
     EXPECT_NE(FileCrc32(exe), 0U);
     EXPECT_EQ(box.lblProductName->text(), s("Corvane"));
     EXPECT_EQ(box.lblInternalName->text(), s("Corvane"));

@@ -120,7 +120,7 @@ TEST(MainWindow, NoServerEndsWithTheConnectionsReport)
         ScriptedServer gone;
         port = gone.port();
     }
-    CorvaneServices services = cvn::MakeServices(
+    CorvaneServices services = cvn::makeServices(
         {s("corvane"), s("S=127.0.0.1"), s("P=") + QString::number(port), s("D=123")});
     std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
     EXPECT_TRUE(form->startupEnded());

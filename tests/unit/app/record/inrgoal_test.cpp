@@ -13,10 +13,10 @@ QString s(const char *text)
 
 TEST(InrGoalTest, ItemsAndChartTitle)
 {
-    EXPECT_EQ(GoalRangeItems(),
+    EXPECT_EQ(goalRangeItems(),
               (QStringList {s("1.5-2.5"), s("2.0-3.0"), s("2.5-3.5"), s("Other")}));
-    EXPECT_EQ(GoalRangeItems().at(OtherGoalIndex), s("Other"));
-    EXPECT_EQ(ChartTitleForGoal(s("2.0-3.0")), s("INR  (Goal: 2.0-3.0)"));
+    EXPECT_EQ(goalRangeItems().at(OtherGoalIndex), s("Other"));
+    EXPECT_EQ(chartTitleForGoal(s("2.0-3.0")), s("INR  (Goal: 2.0-3.0)"));
 }
 
 TEST(InrGoalTest, KeysTheBoxesTake)
@@ -25,22 +25,22 @@ TEST(InrGoalTest, KeysTheBoxesTake)
     const QString boundKeys = s("0123456789.\b");
     for (char16_t code = 1; code < 128; ++code) {
         const QChar key(code);
-        EXPECT_EQ(GoalKeyAccepted(key, u'.'), goalKeys.contains(key)) << int(code);
-        EXPECT_EQ(GoalBoundKeyAccepted(key, u'.'), boundKeys.contains(key)) << int(code);
+        EXPECT_EQ(goalKeyAccepted(key, u'.'), goalKeys.contains(key)) << int(code);
+        EXPECT_EQ(goalBoundKeyAccepted(key, u'.'), boundKeys.contains(key)) << int(code);
     }
     // The workstation's separator, not a fixed full stop.
-    EXPECT_TRUE(GoalKeyAccepted(u',', u','));
-    EXPECT_FALSE(GoalKeyAccepted(u'.', u','));
-    EXPECT_FALSE(GoalBoundKeyAccepted(u'-', u'.'));
+    EXPECT_TRUE(goalKeyAccepted(u',', u','));
+    EXPECT_FALSE(goalKeyAccepted(u'.', u','));
+    EXPECT_FALSE(goalBoundKeyAccepted(u'-', u'.'));
 
     // "2.0-3.0" can be typed whole.
     for (const QChar key : s("2.0-3.0"))
-        EXPECT_TRUE(GoalKeyAccepted(key, u'.'));
+        EXPECT_TRUE(goalKeyAccepted(key, u'.'));
     // A bound takes one separator; typing over the selected one is typing into "1".
-    EXPECT_TRUE(GoalBoundKeyAccepted(u'.', u'.', s("18")));
-    EXPECT_FALSE(GoalBoundKeyAccepted(u'.', u'.', s("1.8")));
-    EXPECT_FALSE(GoalBoundKeyAccepted(u',', u',', s("1,")));
-    EXPECT_TRUE(GoalBoundKeyAccepted(u'5', u'.', s("1.8")));
+    EXPECT_TRUE(goalBoundKeyAccepted(u'.', u'.', s("18")));
+    EXPECT_FALSE(goalBoundKeyAccepted(u'.', u'.', s("1.8")));
+    EXPECT_FALSE(goalBoundKeyAccepted(u',', u',', s("1,")));
+    EXPECT_TRUE(goalBoundKeyAccepted(u'5', u'.', s("1.8")));
 }
 
 TEST(InrGoalTest, OtherRange)
@@ -65,7 +65,7 @@ TEST(InrGoalTest, OtherRange)
         {".", "3", u'.', nullptr},
     };
     for (const auto &c : cases) {
-        const OtherGoalResult r = ApplyOtherGoalRange(s(c.minimum), s(c.maximum), c.separator);
+        const OtherGoalResult r = applyOtherGoalRange(s(c.minimum), s(c.maximum), c.separator);
         SCOPED_TRACE(std::string(c.minimum) + " / " + c.maximum);
         if (c.goal) {
             EXPECT_FALSE(r.message.has_value());
@@ -110,7 +110,7 @@ TEST(InrGoalTest, LeavingTheBox)
         {false, "2-3", false, nullptr},
     };
     for (const auto &c : cases) {
-        const std::optional<AppMessage> m = CheckGoalOnLeave(c.isNew, s(c.goal), c.otherVisible);
+        const std::optional<AppMessage> m = checkGoalOnLeave(c.isNew, s(c.goal), c.otherVisible);
         SCOPED_TRACE(c.goal);
         if (!c.message) {
             EXPECT_FALSE(m.has_value());

@@ -29,7 +29,7 @@ QStringList fullRecord()
 
 TEST(SiteParametersTest, ReadsEveryValueFromItsPiece)
 {
-    const SiteParameters p = ParseSiteParameters(fullRecord());
+    const SiteParameters p = parseSiteParameters(fullRecord());
     EXPECT_EQ(p.SiteParams, fullRecord());
     EXPECT_EQ(p.ClinicName, s("ANTICOAG CLINIC"));
     EXPECT_EQ(p.IntakeNoteTitle, s("INTAKE NOTE"));
@@ -98,7 +98,7 @@ TEST(SiteParametersTest, OddPiecesGiveTheirDefaults)
         l2[5] = s(c.line2piece6);
         l2[6] = s(c.line2piece7);
         record[1] = l2.join(u'^');
-        const SiteParameters p = ParseSiteParameters(record);
+        const SiteParameters p = parseSiteParameters(record);
         SCOPED_TRACE(c.line2piece6);
         EXPECT_EQ(p.ConsultsEnabled, c.consults);
         EXPECT_EQ(p.ConsultService.isEmpty(), c.consults == 0);
@@ -112,15 +112,15 @@ TEST(SiteParametersTest, OrderItemsOfZeroCountAsEmpty)
 {
     QStringList record = fullRecord();
     record[2] = s("OFFICE|PHONE|NOVISIT^0|0");
-    SiteParameters p = ParseSiteParameters(record);
+    SiteParameters p = parseSiteParameters(record);
     EXPECT_EQ(p.INROrderItem, QString());
     EXPECT_EQ(p.CBCOrderItem, QString());
-    SiteParameterPresentation shown = PresentSiteParameters(p, false);
+    SiteParameterPresentation shown = presentSiteParameters(p, false);
     EXPECT_FALSE(shown.inrOrderEnabled);
     EXPECT_FALSE(shown.cbcOrderEnabled);
 
     record[2] = s("OFFICE|PHONE|NOVISIT^0|CBC");
-    shown = PresentSiteParameters(ParseSiteParameters(record), false);
+    shown = presentSiteParameters(parseSiteParameters(record), false);
     EXPECT_FALSE(shown.inrOrderEnabled);
     EXPECT_TRUE(shown.cbcOrderEnabled);
 }
@@ -129,10 +129,10 @@ TEST(SiteParametersTest, WithoutEncounterDataTheNoVisitLocationIsTheOffice)
 {
     QStringList record = fullRecord();
     record[0].replace(s("^0^1^V14"), s("^0^0^V14"));
-    const SiteParameters p = ParseSiteParameters(record);
+    const SiteParameters p = parseSiteParameters(record);
     EXPECT_FALSE(p.EncounterDataEnabled);
     EXPECT_EQ(p.NoVisitLocation, s("OFFICE"));
-    const SiteParameterPresentation shown = PresentSiteParameters(p, false);
+    const SiteParameterPresentation shown = presentSiteParameters(p, false);
     EXPECT_FALSE(shown.encounterGroupEnabled);
     EXPECT_TRUE(shown.doNotFileChecked);
 }
@@ -154,26 +154,26 @@ TEST(SiteParametersTest, RecordPresence)
         {{}, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(SiteRecordPresent(c.lines), c.present) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(siteRecordPresent(c.lines), c.present) << c.lines.join(u'|').toStdString();
     // A short record still parses, with empty values.
-    EXPECT_EQ(ParseSiteParameters({s("X")}).AutoSecondaryIndicCode, QString());
+    EXPECT_EQ(parseSiteParameters({s("X")}).AutoSecondaryIndicCode, QString());
 }
 
 TEST(SiteParametersTest, CaptionsFollowTheAutomaticIndicationAndCodeSystem)
 {
     SiteParameters p;
     p.FICD10Active = true;
-    SiteParameterPresentation shown = PresentSiteParameters(p, false);
+    SiteParameterPresentation shown = presentSiteParameters(p, false);
     EXPECT_FALSE(shown.autoPrimaryShown);
     EXPECT_EQ(shown.indicationCaption, s("Primary Indication:"));
     EXPECT_EQ(shown.icdPrimaryCaption, s("Primary ICD-10:"));
     p.FICD10Active = false;
-    EXPECT_EQ(PresentSiteParameters(p, false).icdPrimaryCaption, s("Primary ICD-9:"));
+    EXPECT_EQ(presentSiteParameters(p, false).icdPrimaryCaption, s("Primary ICD-9:"));
 
     p.AutoPrimaryIndicCode = s("I48.91");
     p.AutoPrimaryIndicText = s("AFIB");
     p.AutoSecondaryIndicCode = s("Z79.01");
-    shown = PresentSiteParameters(p, true);
+    shown = presentSiteParameters(p, true);
     EXPECT_TRUE(shown.autoPrimaryShown);
     EXPECT_EQ(shown.autoPrimaryText, s("AFIB"));
     EXPECT_TRUE(shown.autoSecondaryShown);
@@ -188,27 +188,27 @@ TEST(IndicationsTest, ListWithoutAutomaticCodesAndOtherLast)
     site.AutoPrimaryIndicCode = s("I48.91");
     const QStringList lines {s("Atrial fibrillation^I48.91"), s("DVT^I82.40"), s(""),
                              s("Mechanical valve^Z95.2")};
-    EXPECT_EQ(ParseIndications(lines, site),
+    EXPECT_EQ(parseIndications(lines, site),
               (QStringList {s("DVT^I82.40"), s("Mechanical valve^Z95.2"), s("Other")}));
     site.AutoSecondaryIndicCode = s("Z95.2");
-    EXPECT_EQ(ParseIndications(lines, site), (QStringList {s("DVT^I82.40"), s("Other")}));
+    EXPECT_EQ(parseIndications(lines, site), (QStringList {s("DVT^I82.40"), s("Other")}));
     // Empty automatic codes leave out nothing, not even items without a code.
-    EXPECT_EQ(ParseIndications({s("Unknown^")}, SiteParameters {}),
+    EXPECT_EQ(parseIndications({s("Unknown^")}, SiteParameters {}),
               (QStringList {s("Unknown^"), s("Other")}));
-    EXPECT_FALSE(ParseIndications({s("0")}, site).has_value());
-    EXPECT_EQ(ParseIndications({}, site), QStringList {s("Other")});
+    EXPECT_FALSE(parseIndications({s("0")}, site).has_value());
+    EXPECT_EQ(parseIndications({}, site), QStringList {s("Other")});
 }
 
 TEST(IndicationsTest, ChoosingAListItemSetsItsCode)
 {
     const QStringList items {s("DVT^I82.40"), s("PE^I26.99"), s("Other")};
-    IndicationChoice c = ChooseIndication(items, 1);
+    IndicationChoice c = chooseIndication(items, 1);
     EXPECT_EQ(c.icdText, s("I26.99"));
     EXPECT_FALSE(c.openLookup);
-    c = ChooseIndication(items, 2);
+    c = chooseIndication(items, 2);
     EXPECT_TRUE(c.openLookup);
     EXPECT_FALSE(c.icdText.has_value());
-    c = ChooseIndication(items, -1);
+    c = chooseIndication(items, -1);
     EXPECT_FALSE(c.openLookup);
     EXPECT_FALSE(c.icdText.has_value());
 }
@@ -218,26 +218,26 @@ TEST(IndicationsTest, OtherLookupAnswers)
     const QStringList items {s("DVT^I82.40"), s("PE^I26.99"), s("Other")};
 
     // Cancelled: the code is emptied and "Other" stays selected.
-    IndicationChoice c = ChooseOtherIndication(items, 2, QString());
+    IndicationChoice c = chooseOtherIndication(items, 2, QString());
     EXPECT_EQ(c.items, items);
     EXPECT_EQ(c.selected, 2);
     EXPECT_EQ(c.icdText, QString());
 
     // A code already in the list changes nothing.
-    c = ChooseOtherIndication(items, 2, s("I26.99^PE"));
+    c = chooseOtherIndication(items, 2, s("I26.99^PE"));
     EXPECT_EQ(c.items, items);
     EXPECT_EQ(c.selected, 2);
     EXPECT_FALSE(c.icdText.has_value());
 
     // A new code is inserted by its text, before "Other", and selected.
-    c = ChooseOtherIndication(items, 2, s("I48.91^Atrial fibrillation"));
+    c = chooseOtherIndication(items, 2, s("I48.91^Atrial fibrillation"));
     EXPECT_EQ(c.items,
               (QStringList {s("Atrial fibrillation^I48.91"), s("DVT^I82.40"), s("PE^I26.99"),
                             s("Other")}));
     EXPECT_EQ(c.selected, 0);
     EXPECT_EQ(c.icdText, s("I48.91"));
 
-    c = ChooseOtherIndication(items, 2, s("Z99^zzz last"));
+    c = chooseOtherIndication(items, 2, s("Z99^zzz last"));
     EXPECT_EQ(c.items.indexOf(s("zzz last^Z99")), 2);
     EXPECT_EQ(c.items.last(), s("Other"));
     EXPECT_EQ(c.selected, 2);
@@ -268,7 +268,7 @@ TEST(IndicationsTest, LeavingTheBox)
     };
     for (const auto &c : cases) {
         const std::optional<AppMessage> m =
-            CheckIndicationOnLeave(c.isNew, s(c.text), c.encounterGroup, s(c.icd), c.icd10);
+            checkIndicationOnLeave(c.isNew, s(c.text), c.encounterGroup, s(c.icd), c.icd10);
         SCOPED_TRACE(std::string(c.text) + "/" + c.icd);
         if (!c.message) {
             EXPECT_FALSE(m.has_value());
@@ -284,13 +284,13 @@ TEST(IndicationsTest, LeavingTheBox)
 TEST(ClinicsTest, DisplayAndSelectionByName)
 {
     const QStringList items {s("B CLINIC^14;B"), s("A CLINIC^12;A^more")};
-    EXPECT_EQ(ClinicDisplayText(items[1]), s("A CLINIC"));
-    EXPECT_EQ(ClinicDisplayText(s("NO CARET  ")), s("NO CARET"));
-    EXPECT_EQ(FindClinicByName(items, s("A CLINIC")), 1);
-    EXPECT_EQ(FindClinicByName(items, s("a clinic")), -1);
-    EXPECT_EQ(FindClinicByName(items, s("C CLINIC")), -1);
-    EXPECT_EQ(ClinicLocationOf(items[0]), s("14;B"));
-    EXPECT_EQ(ClinicRequiredMessage(),
+    EXPECT_EQ(clinicDisplayText(items[1]), s("A CLINIC"));
+    EXPECT_EQ(clinicDisplayText(s("NO CARET  ")), s("NO CARET"));
+    EXPECT_EQ(findClinicByName(items, s("A CLINIC")), 1);
+    EXPECT_EQ(findClinicByName(items, s("a clinic")), -1);
+    EXPECT_EQ(findClinicByName(items, s("C CLINIC")), -1);
+    EXPECT_EQ(clinicLocationOf(items[0]), s("14;B"));
+    EXPECT_EQ(clinicRequiredMessage(),
               (AppMessage {s("Must have a Clinic selected to proceed."), s("Clinic Required"),
                            MB_OK | MB_ICONWARNING}));
 }
@@ -328,7 +328,7 @@ TEST(ClinicsTest, ChoosingClinicsTracksTheHomeClinic)
     } steps[] = {{"B CLINIC^14;B", true}, {"A CLINIC^12;A", false}, {"B CLINIC^14;B", true}};
     for (const auto &step : steps) {
         server.calls.clear();
-        const ClinicChange change = ChangeClinic(server.call(), values, s(step.item));
+        const ClinicChange change = changeClinic(server.call(), values, s(step.item));
         ASSERT_TRUE(change.chosen);
         EXPECT_FALSE(change.load.message.has_value()) << step.item;
         EXPECT_FALSE(change.endProgram);
@@ -351,7 +351,7 @@ TEST(ClinicsTest, ChoosingAClinicUpdatesEncounterAndNewPatientStrength)
     RunValues values;
     values.IsNewPatient = true;
     values.PillStrength = 5;
-    ClinicChange change = ChangeClinic(server.call(), values, s("B^14;B"));
+    ClinicChange change = changeClinic(server.call(), values, s("B^14;B"));
     EXPECT_EQ(values.EncounterDate, s("3261223.1000"));
     EXPECT_TRUE(change.pillStrengthUpdated);
     EXPECT_FLOAT_EQ(values.PillStrength, 2.5f);
@@ -359,12 +359,12 @@ TEST(ClinicsTest, ChoosingAClinicUpdatesEncounterAndNewPatientStrength)
     // A strength recorded on the patient's entry is kept.
     values.RecordedPillStrength = 4;
     values.PillStrength = 4;
-    change = ChangeClinic(server.call(), values, s("B^14;B"));
+    change = changeClinic(server.call(), values, s("B^14;B"));
     EXPECT_FLOAT_EQ(values.PillStrength, 4.0f);
 
     // Nothing selected: nothing happens.
     server.calls.clear();
-    EXPECT_FALSE(ChangeClinic(server.call(), values, QString()).chosen);
+    EXPECT_FALSE(changeClinic(server.call(), values, QString()).chosen);
     EXPECT_TRUE(server.calls.isEmpty());
 }
 
@@ -373,7 +373,7 @@ TEST(ClinicsTest, AClinicWithoutRecordEndsTheProgram)
     ClinicServer server;
     server.answers[s("QXKTSET GET")] = {QString(17, u'^')};
     RunValues values;
-    const ClinicChange change = ChangeClinic(server.call(), values, s("B^14;B"));
+    const ClinicChange change = changeClinic(server.call(), values, s("B^14;B"));
     EXPECT_TRUE(change.endProgram);
     ASSERT_TRUE(change.load.message.has_value());
     EXPECT_EQ(change.load.message->text,

@@ -39,21 +39,21 @@ TEST(EditMenuTest, EnablingFollowsTheFocusedControl)
         {"other edit type", edit(false, false, true, 2), true, {true, true, true, false}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(EditMenuFor(c.control, c.clipboard), c.state) << c.name;
+        EXPECT_EQ(editMenuFor(c.control, c.clipboard), c.state) << c.name;
 }
 
 TEST(UnlockTest, ListDisplayAndTheNumberUnlocked)
 {
     const QStringList items =
-        ParseLockedPatients({s("123^DOE,JANE^6789"), s(""), s("456^ROE,RICHARD^1234^extra")});
+        parseLockedPatients({s("123^DOE,JANE^6789"), s(""), s("456^ROE,RICHARD^1234^extra")});
     EXPECT_EQ(items, (QStringList {s("123^DOE,JANE^6789"), s("456^ROE,RICHARD^1234^extra")}));
-    EXPECT_EQ(LockedPatientDisplayText(items[0]), s("DOE,JANE\t6789"));
-    EXPECT_EQ(LockedPatientDisplayText(s("9^NAME ONLY")), s("NAME ONLY"));
-    EXPECT_EQ(LockedPatientDisplayText(s("9")), QString());
-    EXPECT_EQ(UnlockParameterFor(items[1]), s("456"));
-    EXPECT_FALSE(UnlockParameterFor(QString()).has_value());
-    EXPECT_FALSE(UnlockParameterFor(s("^DOE,JANE^6789")).has_value());
-    EXPECT_TRUE(ParseLockedPatients({}).isEmpty());
+    EXPECT_EQ(lockedPatientDisplayText(items[0]), s("DOE,JANE\t6789"));
+    EXPECT_EQ(lockedPatientDisplayText(s("9^NAME ONLY")), s("NAME ONLY"));
+    EXPECT_EQ(lockedPatientDisplayText(s("9")), QString());
+    EXPECT_EQ(unlockParameterFor(items[1]), s("456"));
+    EXPECT_FALSE(unlockParameterFor(QString()).has_value());
+    EXPECT_FALSE(unlockParameterFor(s("^DOE,JANE^6789")).has_value());
+    EXPECT_TRUE(parseLockedPatients({}).isEmpty());
 }
 
 TEST(AboutTest, LabelsFromTheVersionBlock)
@@ -65,13 +65,13 @@ TEST(AboutTest, LabelsFromTheVersionBlock)
         {s("Comments"), s("Training build")},
     };
     EXPECT_EQ(
-        AboutVersionValueNames(),
+        aboutVersionValueNames(),
         (QStringList {s("CompanyName"), s("FileVersion"), s("InternalName"), s("LegalCopyright"),
                       s("OriginalFilename"), s("ProductName"), s("Comments")}));
 
     // 1 March 2026, 23:30 UTC: the date is the UTC day, whatever the local zone says.
     const QDateTime built = QDateTime::fromSecsSinceEpoch(1772407800, QTimeZone::utc());
-    const AboutTexts t = MakeAboutTexts([&](const QString &n) { return block.value(n); },
+    const AboutTexts t = makeAboutTexts([&](const QString &n) { return block.value(n); },
                                         built.toTimeZone(QTimeZone(3600 * 5)), 0x1a2b3c);
     EXPECT_EQ(t.lblCompanyName, s("Developed by the Corvane project"));
     EXPECT_EQ(t.lblFileDescription, s("Compiled 03/01/2026"));
@@ -83,12 +83,12 @@ TEST(AboutTest, LabelsFromTheVersionBlock)
     EXPECT_EQ(t.lblComments, s("Training build"));
     EXPECT_EQ(t.lblCRC, s("CRC: 001A2B3C"));
 
-    const AboutTexts empty = MakeAboutTexts({}, QDateTime(), 0);
+    const AboutTexts empty = makeAboutTexts({}, QDateTime(), 0);
     EXPECT_EQ(empty.lblCompanyName, s("Developed by the "));
     EXPECT_EQ(empty.lblFileDescription, s("Compiled "));
     EXPECT_EQ(empty.lblCRC, s("CRC: 00000000"));
-    EXPECT_EQ(CrcText(0xFFFFFFFFu), s("CRC: FFFFFFFF"));
-    EXPECT_EQ(SplashVersionText(s("0.1.0.7")), s("version 0.1.0.7"));
+    EXPECT_EQ(crcText(0xFFFFFFFFu), s("CRC: FFFFFFFF"));
+    EXPECT_EQ(splashVersionText(s("0.1.0.7")), s("version 0.1.0.7"));
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(InactivityTest, OnlyKeyReleasesAndButtonsCountAsActivity)
         {QEvent::Timer, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IsActivityEvent(c.type), c.activity) << int(c.type);
+        EXPECT_EQ(isActivityEvent(c.type), c.activity) << int(c.type);
 
     // Through the application's event filter, for any object of the program.
     TimeoutRig rig;

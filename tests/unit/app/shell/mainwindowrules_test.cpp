@@ -18,32 +18,32 @@ TEST(ActivationTest, DueReminderIsAnnouncedOnce)
     RunValues values;
     values.ReminderState = 2;
     values.ReminderMessage = s("Anticoagulation Reminder message for DOE,JANE: \r\n call her");
-    const std::optional<AppMessage> first = TakeActivationReminder(values);
+    const std::optional<AppMessage> first = takeActivationReminder(values);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first,
               (AppMessage {values.ReminderMessage, s("Reminder"), MB_OK | MB_ICONINFORMATION}));
     EXPECT_EQ(values.ReminderState, 1);
-    EXPECT_FALSE(TakeActivationReminder(values).has_value());
+    EXPECT_FALSE(takeActivationReminder(values).has_value());
 
     for (const int state : {0, 1}) {
         values.ReminderState = state;
-        EXPECT_FALSE(TakeActivationReminder(values).has_value());
+        EXPECT_FALSE(takeActivationReminder(values).has_value());
         EXPECT_EQ(values.ReminderState, state);
     }
 }
 
 TEST(ActivationTest, OutsideLabPageForAnOutsideLocation)
 {
-    EXPECT_FALSE(ShowOutsideLabPage(QString()));
-    EXPECT_FALSE(ShowOutsideLabPage(s("QNMC")));
-    EXPECT_TRUE(ShowOutsideLabPage(s("CITY LAB")));
-    EXPECT_TRUE(ShowOutsideLabPage(s("qnmc")));
+    EXPECT_FALSE(showOutsideLabPage(QString()));
+    EXPECT_FALSE(showOutsideLabPage(s("QNMC")));
+    EXPECT_TRUE(showOutsideLabPage(s("CITY LAB")));
+    EXPECT_TRUE(showOutsideLabPage(s("qnmc")));
 }
 
 TEST(ClinicShownTest, AClinicMustBeShown)
 {
-    EXPECT_FALSE(CheckClinicShown(s("ANTICOAG")).has_value());
-    const std::optional<AppMessage> m = CheckClinicShown(QString());
+    EXPECT_FALSE(checkClinicShown(s("ANTICOAG")).has_value());
+    const std::optional<AppMessage> m = checkClinicShown(QString());
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->text, s("Must have a Clinic selected to proceed."));
     EXPECT_EQ(m->caption, s("Clinic Required"));
@@ -51,11 +51,11 @@ TEST(ClinicShownTest, AClinicMustBeShown)
 
     const QStringList items {s("B CLINIC^14"), s("A CLINIC^12")};
     SiteParameters site;
-    EXPECT_FALSE(ClinicIndexForRecord(items, site).has_value());
+    EXPECT_FALSE(clinicIndexForRecord(items, site).has_value());
     site.ClinicName = s("A CLINIC");
-    EXPECT_EQ(ClinicIndexForRecord(items, site), 1);
+    EXPECT_EQ(clinicIndexForRecord(items, site), 1);
     site.ClinicName = s("UNKNOWN");
-    EXPECT_EQ(ClinicIndexForRecord(items, site), -1);
+    EXPECT_EQ(clinicIndexForRecord(items, site), -1);
 }
 
 TEST(CloseTest, UnlockAndThePendingNote)
@@ -103,7 +103,7 @@ TEST(CloseTest, UnlockAndThePendingNote)
         ScriptedMessageBoxes boxes;
         if (c.question)
             boxes.expect(s("You have a progress note, do you want to file it?"), c.answer);
-        RunCloseSequence(session, s(c.note), [&] { filed = true; });
+        runCloseSequence(session, s(c.note), [&] { filed = true; });
         EXPECT_EQ(calls, c.calls);
         if (c.question) {
             ASSERT_EQ(boxes.shown().size(), 1);

@@ -30,7 +30,7 @@ TEST(CommandLineTest, PatientFromTheLastDArgument)
         {{s("D=9")}, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PatientIdFromArguments(c.arguments), s(c.expected))
+        EXPECT_EQ(patientIdFromArguments(c.arguments), s(c.expected))
             << c.arguments.join(u' ').toStdString();
 }
 
@@ -50,12 +50,12 @@ TEST(SsnTest, DashesWhereTheTextReaches)
         {"123456", "123-45-6"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FormatSsn(s(c.ssn)), s(c.shown)) << c.ssn;
+        EXPECT_EQ(formatSsn(s(c.ssn)), s(c.shown)) << c.ssn;
 }
 
 TEST(PatientLineTest, ReadsItsPieces)
 {
-    const PatientLine p = ParsePatientLine(
+    const PatientLine p = parsePatientLine(
         s("123^DOE,JANE^F^unused^unused^123456789^12/22/2026^12;ANTICOAG^600^3261222.0930^extra"));
     EXPECT_TRUE(p.identified());
     EXPECT_EQ(p.PatientId, s("123"));
@@ -69,7 +69,7 @@ TEST(PatientLineTest, ReadsItsPieces)
 
     RunValues values;
     values.PatientId = s("999");
-    ApplyPatientLine(p, values);
+    applyPatientLine(p, values);
     EXPECT_EQ(values.PatientId, s("123"));
     EXPECT_EQ(values.HomeClinicLocation, s("12;ANTICOAG"));
     EXPECT_EQ(values.ClinicLocation, values.HomeClinicLocation);
@@ -79,11 +79,11 @@ TEST(PatientLineTest, ReadsItsPieces)
 TEST(PatientLineTest, NoPatientWritesOnlyTheNumber)
 {
     for (const char *line : {"0^DOE,JANE^F^^^1^12/22/26^5^60^3261222", "", "^DOE,JANE"}) {
-        const PatientLine p = ParsePatientLine(s(line));
+        const PatientLine p = parsePatientLine(s(line));
         EXPECT_FALSE(p.identified()) << line;
         RunValues values;
         values.PatientId = s("42");
-        ApplyPatientLine(p, values);
+        applyPatientLine(p, values);
         EXPECT_EQ(values.PatientId, Piece(s(line), 1)) << line;
         EXPECT_TRUE(values.PatientName.isEmpty()) << line;
         EXPECT_TRUE(values.HomeClinicLocation.isEmpty()) << line;
@@ -92,7 +92,7 @@ TEST(PatientLineTest, NoPatientWritesOnlyTheNumber)
 
 TEST(PatientLineTest, ShortLineGivesDefaults)
 {
-    const PatientLine p = ParsePatientLine(s("7^DOE,J"));
+    const PatientLine p = parsePatientLine(s("7^DOE,J"));
     EXPECT_TRUE(p.identified());
     EXPECT_EQ(p.SsnText, QString());
     EXPECT_EQ(p.ServerToday, QString());
@@ -113,7 +113,7 @@ TEST(PatientLineTest, TimeoutSecondsOnlyFromAUsableNumber)
         {"4294968", 300}, {"99999999999", 300},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TimeoutSecondsFromText(s(c.text)), c.seconds) << c.text;
+        EXPECT_EQ(timeoutSecondsFromText(s(c.text)), c.seconds) << c.text;
 }
 
 TEST(PatientCheckTest, Classification)
@@ -129,13 +129,13 @@ TEST(PatientCheckTest, Classification)
         {{}, PatientCheck::KnownPatient},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ParsePatientCheck(c.lines), c.check) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(parsePatientCheck(c.lines), c.check) << c.lines.join(u'|').toStdString();
 }
 
 TEST(ProviderLineTest, ThreePieces)
 {
     RunValues values;
-    ApplyProviderLine(ParseProviderLine(s("77^SMITH,ANN^AS")), values);
+    applyProviderLine(parseProviderLine(s("77^SMITH,ANN^AS")), values);
     EXPECT_EQ(values.ProviderId, s("77"));
     EXPECT_EQ(values.ProviderName, s("SMITH,ANN"));
     EXPECT_EQ(values.ProviderInitials, s("AS"));
@@ -143,20 +143,20 @@ TEST(ProviderLineTest, ThreePieces)
 
 TEST(ClinicListTest, HeaderItemsAndPreselection)
 {
-    const ClinicList none = ParseClinicList({s("0")});
+    const ClinicList none = parseClinicList({s("0")});
     EXPECT_FALSE(none.configured);
-    EXPECT_FALSE(ParseClinicList({}).configured);
+    EXPECT_FALSE(parseClinicList({}).configured);
 
-    const ClinicList one = ParseClinicList({s("1"), s("ANTICOAG^12;ANTICOAG^x"), s("")});
+    const ClinicList one = parseClinicList({s("1"), s("ANTICOAG^12;ANTICOAG^x"), s("")});
     ASSERT_TRUE(one.configured);
     EXPECT_EQ(one.items, QStringList {s("ANTICOAG^12;ANTICOAG^x")});
     EXPECT_EQ(one.preselected, 0);
 
-    const ClinicList two = ParseClinicList({s("2"), s("B CLINIC^14"), s("A CLINIC^12")});
+    const ClinicList two = parseClinicList({s("2"), s("B CLINIC^14"), s("A CLINIC^12")});
     EXPECT_EQ(two.items.size(), 2);
     EXPECT_EQ(two.preselected, -1);
 
-    const ClinicList headerOnly = ParseClinicList({s("0 clinics")});
+    const ClinicList headerOnly = parseClinicList({s("0 clinics")});
     EXPECT_TRUE(headerOnly.configured);
     EXPECT_TRUE(headerOnly.items.isEmpty());
     EXPECT_EQ(headerOnly.preselected, -1);
@@ -180,7 +180,7 @@ TEST(ChartLockTest, FlagAndHolderOfLineFourPieceNineteen)
         {{}, false, ""},
     };
     for (const auto &c : cases) {
-        const ChartLock lock = ParseChartLock(c.lines);
+        const ChartLock lock = parseChartLock(c.lines);
         EXPECT_EQ(lock.lockedByOther, c.locked) << c.lines.join(u'|').toStdString();
         EXPECT_EQ(lock.holder, s(c.holder));
     }
@@ -191,7 +191,7 @@ TEST(ChartLockTest, LockParameterIsPatientCaretUser)
     RunValues values;
     values.PatientId = s("123");
     values.ProviderId = s("77");
-    EXPECT_EQ(LockParameter(values), s("123^77"));
+    EXPECT_EQ(lockParameter(values), s("123^77"));
 }
 
 } // namespace

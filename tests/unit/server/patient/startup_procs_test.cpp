@@ -404,37 +404,37 @@ TEST_F(StartupProcsTest, ServerDatesAndClinicNumbers)
 TEST_F(StartupProcsTest, TheProgramReadsTheServersAnswersAsMeant)
 {
     const cvn::PatientLine patient =
-        cvn::ParsePatientLine(first(clinician, "QXKT PATIENT", {QString()}));
+        cvn::parsePatientLine(first(clinician, "QXKT PATIENT", {QString()}));
     ASSERT_TRUE(patient.identified());
     cvn::RunValues values;
-    cvn::ApplyPatientLine(patient, values);
+    cvn::applyPatientLine(patient, values);
     EXPECT_EQ(values.PatientId, u"1001");
     EXPECT_EQ(patient.SsnText, u"666-01-4721");
     EXPECT_EQ(values.ServerToday, shortDate(today));
     EXPECT_EQ(values.HomeClinicLocation, u"12;ANTICOAG CLINIC");
     EXPECT_EQ(values.TimeoutSeconds, 300);
     EXPECT_TRUE(IsServerDate(values.EncounterDate));
-    EXPECT_FALSE(cvn::ParsePatientLine(first(nurse, "QXKT PATIENT", {QString()})).identified());
+    EXPECT_FALSE(cvn::parsePatientLine(first(nurse, "QXKT PATIENT", {QString()})).identified());
 
-    EXPECT_EQ(cvn::ParsePatientCheck(
+    EXPECT_EQ(cvn::parsePatientCheck(
                   lines(clinician, QStringLiteral("QXKT1 PTCHECK"), {values.PatientId})),
               cvn::PatientCheck::KnownPatient);
-    EXPECT_EQ(cvn::ParsePatientCheck(
+    EXPECT_EQ(cvn::parsePatientCheck(
                   lines(clinician, QStringLiteral("QXKT1 PTCHECK"), {QStringLiteral("1003")})),
               cvn::PatientCheck::NewPatient);
-    cvn::ApplyProviderLine(cvn::ParseProviderLine(first(clinician, "QXKT PROVIDER")), values);
+    cvn::applyProviderLine(cvn::parseProviderLine(first(clinician, "QXKT PROVIDER")), values);
     EXPECT_EQ(values.ProviderInitials, u"CD");
 
     const cvn::ClinicList list =
-        cvn::ParseClinicList(lines(clinician, QStringLiteral("QXKTSET GETCLINS")));
+        cvn::parseClinicList(lines(clinician, QStringLiteral("QXKTSET GETCLINS")));
     ASSERT_TRUE(list.configured);
     ASSERT_EQ(list.items.size(), 2);
     EXPECT_EQ(list.preselected, -1); // two clinics: the patient's own is used
     for (const QString &item : list.items) {
         const QStringList record =
             lines(clinician, QStringLiteral("QXKTSET GET"), {piece(item, 2), values.EncounterDate});
-        ASSERT_TRUE(cvn::SiteRecordPresent(record)) << item.toStdString();
-        const cvn::SiteParameters site = cvn::ParseSiteParameters(record);
+        ASSERT_TRUE(cvn::siteRecordPresent(record)) << item.toStdString();
+        const cvn::SiteParameters site = cvn::parseSiteParameters(record);
         EXPECT_EQ(site.ClinicName, piece(item, 1));
         EXPECT_TRUE(site.FICD10Active);
         if (piece(item, 2).startsWith(u"27;")) {
@@ -453,14 +453,14 @@ TEST_F(StartupProcsTest, TheProgramReadsTheServersAnswersAsMeant)
             EXPECT_EQ(site.AutoSecondaryIndicCode, u"Z51.81");
         }
     }
-    EXPECT_FALSE(cvn::SiteRecordPresent(
+    EXPECT_FALSE(cvn::siteRecordPresent(
         lines(clinician, QStringLiteral("QXKTSET GET"), {QStringLiteral("99;NOWHERE")})));
 
-    lines(clinician, QStringLiteral("QXKT1 LOCK"), {cvn::LockParameter(values)});
+    lines(clinician, QStringLiteral("QXKT1 LOCK"), {cvn::lockParameter(values)});
     EXPECT_EQ(clinics->chartLock(1001)->duz, values.ProviderId.toLongLong());
     // The unlock utility, used by the nurse, releases both locked charts.
-    for (const QString &item : cvn::ParseLockedPatients(lockedList(nurse))) {
-        const std::optional<QString> param = cvn::UnlockParameterFor(item);
+    for (const QString &item : cvn::parseLockedPatients(lockedList(nurse))) {
+        const std::optional<QString> param = cvn::unlockParameterFor(item);
         ASSERT_TRUE(param.has_value());
         lines(nurse, QStringLiteral("QXKT1 UNLOCK"), {*param});
     }

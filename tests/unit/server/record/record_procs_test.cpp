@@ -144,7 +144,7 @@ TEST_F(RecordProcsTest, LockFlagIsSeenByEveryOtherSessionAndNotByTheHolder)
     // 1006 was left locked by the nurse on a connection that is gone: even her own new
     // session is kept out.
     for (Session *session : {&nurse, &clinician}) {
-        const cvn::ChartLock lock = cvn::ParseChartLock(acdata(*session, s("1006")));
+        const cvn::ChartLock lock = cvn::parseChartLock(acdata(*session, s("1006")));
         EXPECT_TRUE(lock.lockedByOther);
         EXPECT_EQ(lock.holder, s("DEMO,NURSE"));
     }
@@ -155,7 +155,7 @@ TEST_F(RecordProcsTest, LockFlagIsSeenByEveryOtherSessionAndNotByTheHolder)
         ASSERT_EQ(call(clinician, s("QXKT1 LOCK"), {s(patient) + s("^0")}).lines,
                   QStringList {s("1")});
         EXPECT_EQ(piece(acdata(clinician, s(patient)).value(3), 19), s("0"));
-        EXPECT_FALSE(cvn::ParseChartLock(acdata(clinician, s(patient))).lockedByOther);
+        EXPECT_FALSE(cvn::parseChartLock(acdata(clinician, s(patient))).lockedByOther);
         EXPECT_EQ(piece(acdata(nurse, s(patient)).value(3), 19), s("1|DEMO,CLINICIAN"));
         call(clinician, s("QXKT1 UNLOCK"), {s(patient)});
         EXPECT_EQ(piece(acdata(nurse, s(patient)).value(3), 19), s("0"));
