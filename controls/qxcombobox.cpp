@@ -2,10 +2,12 @@
 
 #include "controls/caption.h"
 #include "controls/itemtip.h"
+#include "controls/tabtext.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -411,7 +413,20 @@ void TQXComboBox::placeDropDown()
     const int rows = std::min(m_dropDownCount, items().count());
     const int height = rows * m_list->itemHeight() + 5;
     const QPoint below = m_edit->mapToGlobal(QPoint(0, m_edit->height()));
-    m_panel->setGeometry(below.x(), below.y(), width(), height);
+    // As wide as the widest item needs (no wider than the screen), so that a long
+    // indication is read whole with the keyboard too, not only in a tip under the mouse.
+    const QFontMetrics fm = m_list->fontMetrics();
+    const QVector<int> stops = m_list->tabStops();
+    int needed = 0;
+    for (int i = 0; i < items().count(); ++i)
+        needed = std::max(needed, cvn::tabbedTextWidth(items().displayText(i), stops, fm));
+    needed += 4 + 2 * m_list->frameWidth() + 4;
+    if (rows < items().count())
+        needed += m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int panelWidth = std::max(width(), needed);
+    if (const QScreen *screen = this->screen())
+        panelWidth = std::min(panelWidth, screen->availableGeometry().right() - below.x());
+    m_panel->setGeometry(below.x(), below.y(), std::max(panelWidth, width()), height);
 }
 
 void TQXComboBox::setDroppedDown(bool dropped)

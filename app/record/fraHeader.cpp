@@ -58,9 +58,19 @@ void TfraHeader::buildControls()
           static_cast<QWidget *>(lblAutoSecIndicCap), static_cast<QWidget *>(lblAutoSecIndic)})
         w->hide();
 
+    // The caption column is as wide as its longest caption, the new patient's "* " included.
+    int captions = 116;
+    for (const char16_t *caption :
+         {u"* Primary Indication:", u"Add'l Indication:", u"Clinic:", u"INR Goal:"})
+        captions =
+            std::max(captions, fontMetrics().horizontalAdvance(QString::fromUtf16(caption)) + 4);
+    const int boxX = 8 + captions + 2;
+    const int groupX = boxX + 102;
+
     lblIndication = named(new QLabel(QStringLiteral("Primary Indication:"), this), "lblIndication",
-                          {8, 60, 116, 22});
-    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {126, 60, 254, 22});
+                          {8, 60, captions, 22});
+    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {boxX, 60, 380 - boxX, 22});
+    cbxIndic->setDropDownCount(10);
     cbxIndic->setPieces(QStringLiteral("1"));
     cbxIndic->setSorted(false);
     cbxIndic->setSynonymChars(QStringLiteral("<>"));
@@ -73,8 +83,9 @@ void TfraHeader::buildControls()
     edtICD9->setFocusPolicy(Qt::ClickFocus);
     edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
 
-    lblGoal = named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 88, 116, 22});
-    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {126, 88, 94, 22});
+    lblGoal =
+        named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 88, captions, 22});
+    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {boxX, 88, 94, 22});
     cbxINRGoal->setEditable(true);
     cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
     cbxINRGoal->addItems(cvn::goalRangeItems());
@@ -83,26 +94,30 @@ void TfraHeader::buildControls()
     lblGoal->setBuddy(cbxINRGoal);
 
     gbxContactInfo = named(new QGroupBox(QStringLiteral("Contact Information"), this),
-                           "gbxContactInfo", {228, 84, 374, 56});
+                           "gbxContactInfo", {groupX, 84, 602 - groupX, 56});
 
     gbxINRset = named(new QGroupBox(QStringLiteral("Set Other Goal Range"), this), "gbxINRset",
-                      {228, 84, 374, 56});
-    auto *lblMin =
-        named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {8, 28, 60, 22});
-    edtMin = named(new QLineEdit(gbxINRset), "edtMin", {70, 28, 50, 22});
+                      {groupX, 84, 602 - groupX, 56});
+    // One row, each caption as wide as its text.
+    auto *lblMin = named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {});
+    lblMin->setGeometry(8, 28, lblMin->sizeHint().width(), 22);
+    edtMin =
+        named(new QLineEdit(gbxINRset), "edtMin", {lblMin->geometry().right() + 3, 28, 44, 22});
     lblMin->setBuddy(edtMin);
-    auto *lblMax =
-        named(new QLabel(QStringLiteral("M&aximum:"), gbxINRset), "lblMax", {128, 28, 60, 22});
-    edtMax = named(new QLineEdit(gbxINRset), "edtMax", {190, 28, 50, 22});
+    auto *lblMax = named(new QLabel(QStringLiteral("M&aximum:"), gbxINRset), "lblMax", {});
+    lblMax->setGeometry(edtMin->geometry().right() + 9, 28, lblMax->sizeHint().width(), 22);
+    edtMax =
+        named(new QLineEdit(gbxINRset), "edtMax", {lblMax->geometry().right() + 3, 28, 44, 22});
     lblMax->setBuddy(edtMax);
-    btnNGOK = named(new QPushButton(QStringLiteral("OK"), gbxINRset), "btnNGOK", {252, 26, 56, 26});
-    btnNGClose =
-        named(new QPushButton(QStringLiteral("X"), gbxINRset), "btnNGClose", {314, 26, 30, 26});
+    btnNGOK = named(new QPushButton(QStringLiteral("OK"), gbxINRset), "btnNGOK",
+                    {edtMax->geometry().right() + 11, 26, 48, 26});
+    btnNGClose = named(new QPushButton(QStringLiteral("X"), gbxINRset), "btnNGClose",
+                       {btnNGOK->geometry().right() + 5, 26, 30, 26});
     btnNGClose->setAccessibleName(QStringLiteral("Close the other goal range"));
     gbxINRset->hide();
 
-    lblSite = named(new QLabel(QStringLiteral("&Clinic:"), this), "lblSite", {8, 32, 116, 22});
-    cbxSite = named(new TQXComboBox(this), "cbxSite", {126, 32, 214, 22});
+    lblSite = named(new QLabel(QStringLiteral("&Clinic:"), this), "lblSite", {8, 32, captions, 22});
+    cbxSite = named(new TQXComboBox(this), "cbxSite", {boxX, 32, 214, 22});
     cbxSite->setPieces(QStringLiteral("1"));
     cbxSite->setSorted(true);
     cbxSite->setListItemsOnly(true);

@@ -3,11 +3,13 @@
 #include "app/reports/unlockrecord.h"
 #include "app/shell/visitsession.h"
 #include "controls/qxcombobox.h"
+#include "controls/tabtext.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     : QWidget(parent)
@@ -24,13 +26,10 @@ TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     pnlPtLookUp = new QFrame(this);
     pnlPtLookUp->setObjectName(QStringLiteral("pnlPtLookUp"));
     pnlPtLookUp->setFrameShape(QFrame::StyledPanel);
-    pnlPtLookUp->setGeometry(12, 46, 380, 250);
     auto *lblList = new QLabel(QStringLiteral("Anticoagulation Clinic Patient List:"), pnlPtLookUp);
     lblList->setObjectName(QStringLiteral("lblPtList"));
-    lblList->setGeometry(8, 6, 240, 20);
     auto *lblSsn = new QLabel(QStringLiteral("Last 4 SSN"), pnlPtLookUp);
     lblSsn->setObjectName(QStringLiteral("lblLast4"));
-    lblSsn->setGeometry(250, 6, 100, 20);
     qxbxPTlU = new TQXComboBox(pnlPtLookUp);
     qxbxPTlU->setObjectName(QStringLiteral("qxbxPTlU"));
     qxbxPTlU->setStyle(TQXComboBox::Simple);
@@ -38,13 +37,24 @@ TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     qxbxPTlU->setTabPositions(QStringLiteral("5,45"));
     qxbxPTlU->setSorted(true);
     qxbxPTlU->setCaption(cvn::lockedPatientListCaption());
-    qxbxPTlU->setGeometry(8, 28, 360, 180);
     btnUnlockRec = new QPushButton(QStringLiteral("&Unlock"), pnlPtLookUp);
     btnUnlockRec->setObjectName(QStringLiteral("btnUnlockRec"));
-    btnUnlockRec->setGeometry(200, 214, 80, 26);
     btnCancelUnlock = new QPushButton(QStringLiteral("&Cancel"), pnlPtLookUp);
     btnCancelUnlock->setObjectName(QStringLiteral("btnCancelUnlock"));
-    btnCancelUnlock->setGeometry(288, 214, 80, 26);
+
+    // The list is as wide as its second column needs: the last four SSN digits are what
+    // tells two patients of one name apart.
+    const QFontMetrics fm = qxbxPTlU->fontMetrics();
+    const int ssnColumn = cvn::tabStopPixels({5, 45}, false, fm).value(1);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int listWidth = ssnColumn + fm.horizontalAdvance(QStringLiteral("0000")) + scrollBar + 24;
+    qxbxPTlU->setGeometry(8, 28, listWidth, 180);
+    lblList->setGeometry(8, 6, lblList->sizeHint().width(), 20);
+    lblSsn->setGeometry(8 + ssnColumn, 6, lblSsn->sizeHint().width(), 20);
+    const int right = 8 + listWidth;
+    btnCancelUnlock->setGeometry(right - 80, 214, 80, 26);
+    btnUnlockRec->setGeometry(right - 168, 214, 80, 26);
+    pnlPtLookUp->setGeometry(12, 46, right + 10, 250);
     pnlPtLookUp->hide();
 
     connect(btnUnlock, &QPushButton::clicked, this, &TfraUtilities::btnUnlockClick);

@@ -43,6 +43,9 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
     tsNewFSEntry = page(pcInfo, "tsNewFSEntry", QStringLiteral("New Flow Sheet Entry"));
     tsComplications = page(pcInfo, "tsComplications", QStringLiteral("Complications"));
     tsHidden = page(pcInfo, "tsHidden", QStringLiteral("hidden"));
+    // Only the program shows this page, once an entry is complete: it has no tab of its own,
+    // and choosing any other tab leaves it.
+    pcInfo->setTabVisible(pcInfo->indexOf(tsHidden), false);
 
     auto *entry = new QFormLayout(tsNewFSEntry);
     lblNdate = value(tsNewFSEntry, "lblNdate");
@@ -76,6 +79,9 @@ void TfraEnterInfo::showPage(Page page)
         break;
     case Page::Complications:
         pcInfo->setCurrentWidget(tsComplications);
+        break;
+    case Page::EntryComplete:
+        pcInfo->setCurrentWidget(tsHidden);
         break;
     }
 }

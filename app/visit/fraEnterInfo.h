@@ -19,7 +19,8 @@ class TfraEnterInfo : public QWidget
 public:
     explicit TfraEnterInfo(cvn::VisitSession &session, QWidget *parent = nullptr);
 
-    enum class Page { OutsideLab, NewEntry, Complications };
+    // EntryComplete: "Flow Sheet Entry Complete!", a page without a tab of its own.
+    enum class Page { OutsideLab, NewEntry, Complications, EntryComplete };
     void showPage(Page page);
     // The new entry's copies of the visit's INR, the note date and the weekly total, and
     // the page the visit starts on (the outside-lab page when an outside lab is set).

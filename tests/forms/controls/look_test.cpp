@@ -85,7 +85,11 @@ TEST(ControlsLookTest, TipAndFloatingList)
     combo->setPieces(q("1"));
     combo->setItemTipColor(QColor(255, 255, 200));
     QStringList lines {q("Atrial fibrillation^I48.91"), q("Aortic valve replacement^Z95.2"),
-                       q("Deep vein thrombosis of the left lower extremity, chronic^I82.5"),
+                       // Longer than the screen is wide: the floating list stops at the screen's
+                       // edge, and the tip shows the rest.
+                       q("Deep vein thrombosis of the left lower extremity, chronic, with a "
+                         "history of recurrent embolism despite adequate anticoagulation and "
+                         "bridging^I82.5"),
                        q("Pulmonary embolism^I26.99"), q("Other")};
     combo->items().assign(lines);
     combo->setGeometry(20, 20, 180, 0);

@@ -6,9 +6,12 @@
 #include "broker/rpccall.h"
 #include "common/screenreader.h"
 #include "controls/qxcombobox.h"
+#include "controls/qxlistbox.h"
+#include "controls/tabtext.h"
 #include "corvane_rig.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -38,6 +41,13 @@ TEST(UnlockRecord, ListsLockedRecordsAndReleasesTheChosenOne)
     child<QPushButton>(u, "btnUnlock")->click();
     EXPECT_TRUE(child<QFrame>(u, "pnlPtLookUp")->isVisible());
     EXPECT_EQ(child<TQXComboBox>(u, "qxbxPTlU")->items().count(), 2);
+    // Both columns show: the last four digits end inside the list, under their caption.
+    TQXComboBox *list = child<TQXComboBox>(u, "qxbxPTlU");
+    const QFontMetrics fm = list->fontMetrics();
+    const int ssnColumn = cvn::tabStopPixels({5, 45}, false, fm).value(1);
+    EXPECT_LE(ssnColumn + fm.horizontalAdvance(s("0000")), list->listBox()->viewport()->width());
+    EXPECT_TRUE(u->rect().contains(child<QFrame>(u, "pnlPtLookUp")->geometry()));
+    EXPECT_EQ(child<QLabel>(u, "lblLast4")->x(), list->x() + ssnColumn);
     EXPECT_TRUE(waitUntil([&spoken]() { return !spoken.isEmpty(); }));
     EXPECT_EQ(spoken.value(0), cvn::lockedPatientListSpokenHint());
     EXPECT_EQ(child<TQXComboBox>(u, "qxbxPTlU")->itemIndex(), 0);

@@ -3,11 +3,13 @@
 // each page is also saved as an image there for a look by eye. Extend the tables as the
 // frames gain controls.
 #include "controls/qxcombobox.h"
+#include "controls/qxlistbox.h"
 #include "corvane_rig.h"
 #include "layout_checks.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +68,39 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
         shoot(*form, frame.page);
     }
     child<QPushButton>(form.get(), "btnNGClose")->click();
+    form->close();
+}
+
+// A new patient's captions and the longest indication are shown whole: the caption column
+// takes the "* " of a required field, and the floating list is as wide as its widest item.
+TEST(FrameLayout, NewPatientCaptionsAndLongIndicationsAreShownWhole)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 PTCHECK"), {s("1")});
+    rig.server.answer(s("QXKTSET INDICS"),
+                      {s("ATRIAL FIBRILLATION^I48.91"),
+                       s("DEEP VEIN THROMBOSIS OF LOWER EXTREMITY, RECURRENT^I82.409")});
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Add patient to file and continue?"), IDYES);
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto *caption = child<QLabel>(form.get(), "lblIndication");
+    ASSERT_TRUE(caption->text().startsWith(s("* ")));
+    cvn::test::checkControls(*form, {s("lblIndication"), s("lblGoal"), s("cbxIndic")});
+
+    TQXComboBox *indic = child<TQXComboBox>(form.get(), "cbxIndic");
+    indic->setDroppedDown(true);
+    QWidget *panel = indic->dropDownPanel();
+    ASSERT_TRUE(waitUntil([panel]() { return panel->isVisible(); }));
+    const QFontMetrics fm = indic->listBox()->fontMetrics();
+    for (int i = 0; i < indic->items().count(); ++i)
+        EXPECT_LE(fm.horizontalAdvance(indic->items().displayText(i)),
+                  indic->listBox()->viewport()->width())
+            << qPrintable(indic->items().displayText(i));
+    shoot(*panel, "indications");
+    indic->setDroppedDown(false);
     form->close();
 }
 

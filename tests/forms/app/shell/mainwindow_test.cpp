@@ -268,6 +268,9 @@ TEST(MainWindow, FrameTabsAndMenus)
     ASSERT_EQ(info->count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(info->widget(i)->objectName(), s(infoPages[i]));
+    // The completed-entry page is the program's to show: the user never sees it as a tab.
+    EXPECT_FALSE(info->isTabVisible(3));
+    EXPECT_TRUE(info->isTabVisible(0) && info->isTabVisible(1) && info->isTabVisible(2));
 
     // What the View items show.
     const char *views[][2] = {{"mnuPtPreferences", "tsUp"},      {"mnuFlowSheet", "tsFlow"},
