@@ -94,19 +94,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "QXKT1 ACDATA"}),
     [](const ::testing::TestParamInfo<FailureRow> &row) { return std::string(row.param.name); });
 
-TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedure)
+TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedureWithAWord)
 {
-    CorvaneRig rig;
-    ScriptedServer::DemoUser user;
-    user.allowedContexts.clear();
-    rig.server.useStandardSignon(user);
-    ScriptedMessageBoxes boxes;
-    boxes.allowUnexpected();
-    std::unique_ptr<TfrmCorvane> form = rig.start();
-    EXPECT_TRUE(form->startupEnded());
-    EXPECT_TRUE(rig.calls().isEmpty()) << rig.calls().join(u',').toStdString();
-    for (const ScriptedMessageBoxes::Box &box : boxes.shown())
-        EXPECT_FALSE(box.text.isEmpty()) << box.caption.toStdString();
+    // A server that refuses with its own error text, and one that only answers "0".
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "answer 0" : "error text");
+        CorvaneRig rig;
+        ScriptedServer::DemoUser user;
+        user.allowedContexts.clear();
+        rig.server.useStandardSignon(user);
+        if (silent)
+            rig.server.answer(s("ZRQ CREATE CONTEXT"), {s("0")});
+        ScriptedMessageBoxes boxes;
+        boxes.allowUnexpected();
+        std::unique_ptr<TfrmCorvane> form = rig.start();
+        EXPECT_TRUE(form->startupEnded());
+        EXPECT_EQ(form->startupOutcome().failure, cvn::StartupFailure::ConnectFailed);
+        EXPECT_TRUE(rig.calls().isEmpty()) << rig.calls().join(u',').toStdString();
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        for (const ScriptedMessageBoxes::Box &box : boxes.shown())
+            EXPECT_FALSE(box.text.isEmpty()) << box.caption.toStdString();
+        const ScriptedMessageBoxes::Box &last = boxes.shown().last();
+        EXPECT_EQ(last.caption, s("Error"));
+        EXPECT_EQ(last.flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
+        if (silent) {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_TRUE(last.text.contains(s("Ask the clinic's system administrator")));
+        }
+    }
 }
 
 TEST(MainWindow, NoServerEndsWithTheConnectionsReport)
