@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -242,6 +243,8 @@ void TfrmCorvane::FormCreate()
     } else {
         m_outcome.endProgram = true;
         m_outcome.failure = cvn::StartupFailure::ServerFailed;
+        // A failure after the chart lock was taken must not leave the chart locked.
+        releaseChartLockOfStartup();
     }
     if (m_outcome.endProgram)
         m_timeout.remove();
@@ -282,13 +285,34 @@ bool TfrmCorvane::TimeoutCondition() const
 void TfrmCorvane::TimeOutAction()
 {
     if (m_session.phase() == cvn::SessionPhase::Loading) {
-        // Start-up is waiting on a message the user left (the time-out's condition holds
-        // only before the chart lock is taken): nothing was written, the program ends here.
+        // Start-up is waiting on a message the user left: a chart lock already taken is
+        // released, nothing else was written, and the program ends here.
+        releaseChartLockOfStartup();
         std::fflush(stdout);
         std::quick_exit(EXIT_SUCCESS);
     }
-    // Closing releases the chart lock through guarded calls: nothing can escape it.
+    // Closing releases the chart lock through guarded calls: nothing can escape it. Every
+    // other window of the program goes with it (a dialog or box left open ends its loop), and
+    // so does the process, whatever the handler that opened a dialog does next.
     close();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
+    QCoreApplication::exit(0);
+}
+
+void TfrmCorvane::releaseChartLockOfStartup()
+{
+    if (m_session.chartLocked() && m_session.serverReachable()) {
+        m_session.guardedCall(QStringLiteral("QXKT1 UNLOCK"), {m_session.values().PatientId});
+        m_session.setChartLocked(false);
+    }
+    m_session.finish();
 }
 
 void TfrmCorvane::changeEvent(QEvent *event)
@@ -388,6 +412,7 @@ void TfrmCorvane::closeEvent(QCloseEvent *event)
     m_session.setPhase(cvn::SessionPhase::Closing);
     // The note of this run arrives with the progress notes; none can be pending yet.
     cvn::runCloseSequence(m_session, QString(), {});
+    m_session.finish();
     m_timeout.remove();
     event->accept();
 }

@@ -107,6 +107,7 @@ private:
     void pcMainChange();
     void mnuCorvaneHelpClick();
     void endAtRuntime();
+    void releaseChartLockOfStartup();
 
     CorvaneServices m_services;
     cvn::VisitSession m_session;

@@ -176,6 +176,7 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
             m_hooks.applyAnticoagData(values, data);
         m_call(QStringLiteral("QXKT1 LOCK"), {lockParameter(values)});
         outcome.chartLocked = true;
+        m_session.setChartLocked(true);
         if (m_hooks.loadKnownPatientRecord)
             m_hooks.loadKnownPatientRecord(values);
     } else if (m_hooks.presentNewPatient) {

@@ -100,6 +100,10 @@ public:
     template<typename F>
     auto guarded(F &&sequence) -> std::optional<std::invoke_result_t<F>>
     {
+        // Once the run has ended (the chart released), a handler that resumes after a
+        // modal window reaches the server no more.
+        if (m_finished)
+            return std::nullopt;
         try {
             return std::forward<F>(sequence)();
         } catch (...) {
@@ -122,6 +126,14 @@ public:
     void speak(const QString &text) const;
     const Clock &clock() const;
 
+    // The chart lock of this run was taken (start-up); a failure or a time-out before the
+    // window shows must release it.
+    bool chartLocked() const { return m_chartLocked; }
+    void setChartLocked(bool locked) { m_chartLocked = locked; }
+    // The run is over: no further server calls.
+    void finish() { m_finished = true; }
+    bool finished() const { return m_finished; }
+
     // True once a lost connection has ended the run.
     bool connectionLost() const { return m_connectionLost; }
     bool serverReachable() const;
@@ -142,6 +154,8 @@ private:
     SessionPhase m_phase = SessionPhase::Loading;
     bool m_encounterGroupEnabled = false;
     bool m_connectionLost = false;
+    bool m_chartLocked = false;
+    bool m_finished = false;
     QString m_chartTitle;
     QString m_visitInrValue;
     QString m_visitInrDate;

@@ -70,6 +70,35 @@ TEST(Timeout, IdleWindowClosesAfterTheCountdownAndReleasesTheChart)
     EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
 }
 
+// The time-out while a modal window is open: the window goes, the chart is released, the
+// main window closes and the event loops end, and whatever the handler that opened the
+// dialog does next reaches the server no more.
+TEST(Timeout, AnOpenModalWindowGoesWithTheProgram)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    CorvaneServices services = rig.servicesFor();
+    services.countdown = []() { return false; };
+    std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    bool aboutShown = false;
+    auto driver = cvn::test::whenModal([&](QWidget *w) {
+        aboutShown = true;
+        // The user walks away from the About box.
+        form->inactivityTimeout().setInterval(30);
+        ASSERT_TRUE(waitUntil([&]() { return !w->isVisible(); }, 3000));
+    });
+    child<QAction>(form.get(), "mnuAbout")->trigger();
+    // The About box's loop has ended; the handler resuming here finds the run over.
+    EXPECT_TRUE(aboutShown);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+    EXPECT_TRUE(form->session().finished());
+    EXPECT_FALSE(form->session().guardedCall(s("QXKT1 GETPT")).has_value());
+    EXPECT_EQ(rig.calls().count(s("QXKT1 GETPT")), 0);
+}
+
 TEST(Timeout, CountdownDialogCountsFromTwentyAndCanBeLeft)
 {
     TfrmTimeout dialog;

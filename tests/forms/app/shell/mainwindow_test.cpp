@@ -5,6 +5,7 @@
 #include "app/reports/fraUtilities.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
+#include "broker/rpccall.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
@@ -121,6 +123,48 @@ TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedureWithAWord)
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_TRUE(last.text.contains(s("Ask the clinic's system administrator")));
         }
+    }
+}
+
+// File > Exit when the release of the chart fails: the user is told, the window still
+// closes, and nothing escapes the close.
+TEST(MainWindow, ExitWhenTheUnlockFailsIsToldAndStillCloses)
+{
+    using Reply = ScriptedServer::Reply;
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        const char *caption;
+        const char *text;
+    } cases[] = {
+        {"server error", Reply::error(s("M  ERROR=UNLOCK+1^QXKT1")), "Server Error",
+         "An error occurred on the server."},
+        {"time-out", Reply::delayed(800, {s("1")}), "Error", "WSAETIMEDOUT"},
+        {"lost connection", Reply::close(), "Error", "Error encountered."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneRig rig;
+        rig.server.answer(s("QXKT1 UNLOCK"), c.reply);
+        ScriptedMessageBoxes boxes;
+        std::unique_ptr<TfrmCorvane> form = rig.start();
+        ASSERT_FALSE(form->startupEnded());
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        boxes.expect(s(c.text));
+        // Alt+F, X through the window, as the user leaves.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        QMenu *file = child<QMenu>(form.get(), "mnuFile");
+        ASSERT_TRUE(waitUntil([file]() { return file->isVisible(); }));
+        QTest::keyClick(file, Qt::Key_X);
+        ASSERT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].caption, s(c.caption));
+        EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
     }
 }
 
