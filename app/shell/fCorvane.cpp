@@ -7,6 +7,7 @@
 #include "app/reports/fraUtilities.h"
 #include "app/shell/editmenuactions.h"
 #include "app/shell/fAbout.h"
+#include "app/shell/fHelp.h"
 #include "app/shell/fTimeout.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/speaker.h"
@@ -17,12 +18,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -187,6 +186,14 @@ void TfrmCorvane::buildMenus()
     mnuHelp->addSeparator();
     mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About Corvane"));
     connect(mnuCorvaneHelp, &QAction::triggered, this, &TfrmCorvane::mnuCorvaneHelpClick);
+    // F1 opens the help at the topic of the page shown.
+    auto *contextHelp = new QAction(this);
+    contextHelp->setObjectName(QStringLiteral("actContextHelp"));
+    contextHelp->setShortcut(QKeySequence::HelpContents);
+    contextHelp->setShortcutContext(Qt::WindowShortcut);
+    addAction(contextHelp);
+    connect(contextHelp, &QAction::triggered, this,
+            [this]() { showHelp(pcMain->currentWidget()->property("helpKeyword").toString()); });
     connect(mnuHelpBroker, &QAction::triggered, this, [this]() {
         if (m_services.showCallLog)
             m_services.showCallLog();
@@ -385,12 +392,15 @@ QString TfrmCorvane::helpFilePath()
 
 void TfrmCorvane::mnuCorvaneHelpClick()
 {
+    showHelp(QString());
+}
+
+void TfrmCorvane::showHelp(const QString &keyword)
+{
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    const QString file = helpFilePath();
-    if (m_services.openHelp)
-        m_services.openHelp(file);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!m_help)
+        m_help = new TfrmHelp(this);
+    m_help->showTopic(helpFilePath(), cvn::helpAnchorFor(keyword));
 }
 
 void TfrmCorvane::endAtRuntime()

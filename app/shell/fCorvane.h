@@ -24,6 +24,7 @@ class TfraFlowsheet;
 class TfraHeader;
 class TfraPreferences;
 class TfraUtilities;
+class TfrmHelp;
 
 namespace cvn {
 class EditMenuActions;
@@ -50,8 +51,6 @@ struct CorvaneServices
     // The countdown before an idle close; true when the user keeps working. Empty: the
     // countdown dialog.
     cvn::InactivityTimeout::Countdown countdown;
-    // Opens the help file; empty: with the desktop's viewer.
-    std::function<void(const QString &file)> openHelp;
     // Speaks a text to a running screen reader; empty: the speech engine.
     std::function<void(const QString &)> speak;
     // Routes the call layer's end of the program (a server error that took the connection
@@ -106,6 +105,8 @@ private:
     void showPage(QWidget *page);
     void pcMainChange();
     void mnuCorvaneHelpClick();
+    // The program's help window at the topic of a help keyword (empty: its start).
+    void showHelp(const QString &keyword);
     void endAtRuntime();
     void releaseChartLockOfStartup();
 
@@ -115,6 +116,7 @@ private:
     cvn::QtTimerBackend m_timerBackend;
     cvn::InactivityTimeout m_timeout;
     QPointer<QWidget> m_splash;
+    QPointer<TfrmHelp> m_help;
     cvn::EditMenuActions *m_editMenu = nullptr;
     bool m_inTabCheck = false;
 

@@ -85,7 +85,6 @@ struct CorvaneRig
     CorvaneServices servicesFor(const char *patient = "D=123") const
     {
         CorvaneServices services = cvn::makeServices(arguments(patient));
-        services.openHelp = [](const QString &) {};
         return services;
     }
 

@@ -11,12 +11,17 @@
 #include "corvane_rig.h"
 #include "modal_driver.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 namespace {
 
@@ -345,17 +350,41 @@ TEST(MainWindow, FrameTabsAndMenus)
     EXPECT_EQ(info->currentWidget(), child<QWidget>(form.get(), "tsNewFSEntry"));
 }
 
-TEST(MainWindow, HelpOpensTheFileBesideTheProgram)
+// Help opens in the program's own window (no desktop viewer needed): Contents at its start,
+// F1 on a tab at that tab's topic.
+TEST(MainWindow, HelpOpensInTheProgramsOwnWindowAtTheTabsTopic)
 {
     CorvaneRig rig;
     ScriptedMessageBoxes boxes;
-    CorvaneServices services = rig.servicesFor();
-    QString opened;
-    services.openHelp = [&opened](const QString &file) { opened = file; };
-    std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
     child<QAction>(form.get(), "mnuCorvaneHelp")->trigger();
-    EXPECT_EQ(opened, QCoreApplication::applicationDirPath() + s("/Corvane_help_file.html"));
+    auto *help = form->findChild<QDialog *>(s("frmHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    auto *text = child<QTextBrowser>(help, "txtHelp");
+    EXPECT_TRUE(text->toPlainText().contains(s("Corvane Help")));
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    auto *topics = child<QListWidget>(help, "lstContents");
+    EXPECT_GE(topics->count(), 6);
+    help->close();
+
+    // F1 on the Utilities tab opens its topic: the list shows it and the text is scrolled to it.
+    child<QTabWidget>(form.get(), "pcMain")->setCurrentWidget(child<QWidget>(form.get(), "tsSTAT"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
+                    Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([help]() { return help->isVisible(); }));
+    ASSERT_NE(topics->currentItem(), nullptr);
+    EXPECT_EQ(topics->currentItem()->data(Qt::UserRole).toString(), s("Utilities"));
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+    help->close();
+    form->close();
 }
 
 } // namespace
