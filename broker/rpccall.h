@@ -214,9 +214,9 @@ int FirstKnownServer(QString &server, QString &port, QString &sshUser);
 
 // What the start-up message says after ConnectToServer returned false: the server's reason
 // for a refused sign-on or context in its own words (a context refused without a word gets
-// a sentence of its own), or "Sign-on was not completed." with the reason. Nothing when there is nothing left to tell: the user cancelled (the server
-// list or the sign-on window), the sign-on window has shown the server's refusal, or
-// ConnectToServer has shown the broker error itself.
+// a sentence of its own), or "Sign-on was not completed." with the reason. Nothing when there is
+// nothing left to tell: the user cancelled (the server list or the sign-on window), the sign-on
+// window has shown the server's refusal, or ConnectToServer has shown the broker error itself.
 std::optional<QString> ConnectFailureMessage();
 
 // How the program ends when the connection is gone after a server error (empty: the
