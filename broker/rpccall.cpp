@@ -3,6 +3,8 @@
 #include "broker/busycursor.h"
 #include "broker/plainerror.h"
 #include "broker/registry.h"
+#include "broker/signon.h"
+#include "broker/wsockerror.h"
 #include "common/clock.h"
 #include "common/cp1252.h"
 #include "common/msgbox.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -30,6 +33,8 @@ struct CallLayerState
     int logLimit = kDefaultLogLimit;
     bool showRPCs = false;
     cvn::ServerChooser chooser;
+    // What start-up still has to tell after the last ConnectToServer failed.
+    std::optional<QString> connectFailure;
     std::function<void()> ender;
     std::function<void(const QString *)> showRPCsListener;
     // The last call ended in a server error that the "Server Error" box has shown.
@@ -116,7 +121,31 @@ void endApplication()
         QCoreApplication::exit(0);
 }
 
-// The call written to the log; nothing is sent while the broker is not connected.
+// A call on a lost connection is a failure, not an empty answer: for a filing call an
+// empty answer would pass for success. Raised before anything else is sent, so that no
+// context call reconnects behind the caller's back.
+void requireConnection(TZEDOvorod &b)
+{
+    if (b.Connected())
+        return;
+    b.Results.clear();
+    if (b.ClearParameters())
+        b.Param.Clear();
+    throw cvn::makeBrokerError(QStringLiteral("connection lost"), 10057);
+}
+
+// The server's own text of a broker error that carries one ("Error encountered.\r\n
+// Function was: <text>\r\nError was: <the server-error mnemonic>"), else the message.
+QString serverTextOf(const QString &message)
+{
+    const QString head = QStringLiteral("Error encountered.\r\nFunction was: ");
+    const QString tail = QStringLiteral("\r\nError was: ") + cvn::brokerErrorText(20002);
+    if (message.startsWith(head) && message.endsWith(tail))
+        return message.mid(head.size(), message.size() - head.size() - tail.size());
+    return message;
+}
+
+// The call written to the log.
 void loggedCall()
 {
     TZEDOvorod &b = broker();
@@ -124,10 +153,7 @@ void loggedCall()
     const QString procedure = b.RemoteProcedure;
     s.lastCallServerError = false;
     notifyShowRPCs(&procedure);
-    if (!b.Connected()) {
-        b.Results.clear();
-        return;
-    }
+    requireConnection(b);
     while (!s.log.empty() && static_cast<int>(s.log.size()) >= s.logLimit)
         s.log.pop_front();
 
@@ -218,6 +244,7 @@ bool ConnectToServer(const QString &contextName)
 bool ConnectToServer(const QString &contextName, const QStringList &arguments)
 {
     CallLayerState &s = state();
+    s.connectFailure.reset();
     QString server;
     QString port;
     bool debug = false;
@@ -240,25 +267,42 @@ bool ConnectToServer(const QString &contextName, const QStringList &arguments)
         if (chosen != 1)
             return false;
     }
+    TZEDOvorod &b = broker();
     try {
         bool ok = false;
         int portNumber = port.trimmed().toInt(&ok);
         if (!ok)
             portNumber = 9200;
-        TZEDOvorod &b = broker();
         b.setServer(server);
         if (portNumber > 0)
             b.setListenerPort(portNumber);
         b.DebugMode = debug;
+        // The sign-on's calls get the same limit as every other call: a loaded server may
+        // take longer than the broker's 30-second default to check the codes.
+        b.setRPCTimeLimit(300);
         b.setConnected(true);
         bool result = CreateAppContext(contextName);
+        if (!result) {
+            s.connectFailure = !b.RPCBError.isEmpty()
+                ? serverTextOf(b.RPCBError)
+                : QStringLiteral("The application context \"") + contextName
+                    + QStringLiteral("\" could not be opened on the server. Ask the clinic's "
+                                     "Tessel administrator to give you access to it.");
+        }
         if (result)
             result = b.Connected();
-        b.setRPCTimeLimit(300);
         return result;
     } catch (const EBrokerError &e) {
-        if (e.Code != 20004)
+        if (e.Code != 20004) {
             ShowMsgBox(e.Message, QStringLiteral("Error"), MB_ICONERROR);
+        } else if (!cvn::SignonFailureShown(b)) {
+            // Nobody has told the user why yet (no sign-on window ran, or it failed before
+            // it could say).
+            QString text = e.Mnemonic;
+            if (!b.LogIn.ErrorText.isEmpty())
+                text += QStringLiteral("\r\n") + b.LogIn.ErrorText;
+            s.connectFailure = text;
+        }
         return false;
     }
 }
@@ -278,21 +322,18 @@ bool CreateAppContext(const QString &contextName)
 void EnsureContext(const QString &wanted)
 {
     CallLayerState &s = state();
-    if (s.activeContext == wanted)
+    TZEDOvorod &b = broker();
+    // A reconnect opens only the empty context: the broker's own record tells whether the
+    // context this layer believes open is still open on this connection.
+    if (s.activeContext == wanted && b.CurrentContext == wanted)
         return;
-    // A context that cannot be opened does not stop the call: the server refuses what the
-    // open context does not allow.
-    auto tryContext = [](const QString &name) {
-        try {
-            return broker().CreateContext(name);
-        } catch (const EBrokerError &) {
-            return false;
-        }
-    };
-    if (tryContext(wanted)) {
+    // A context the user may not use (the broker's false) does not stop the call: the
+    // server refuses what the open context does not allow. Any other failure to open it
+    // reaches the caller.
+    if (b.CreateContext(wanted)) {
         s.activeContext = wanted;
     } else if (wanted != s.baseContext) {
-        s.activeContext = tryContext(s.baseContext) ? s.baseContext : QString();
+        s.activeContext = b.CreateContext(s.baseContext) ? s.baseContext : QString();
     } else {
         s.activeContext.clear();
     }
@@ -377,6 +418,7 @@ void CallRPC(const QString &name, const std::vector<RPCValue> &values)
 {
     cvn::BusyCursor busy;
     SetRPCParams(name, values);
+    requireConnection(broker());
     EnsureContext(state().baseContext);
     loggedCall();
 }
@@ -472,6 +514,11 @@ bool lastCallEndedInServerError()
     return state().lastCallServerError;
 }
 
+std::optional<QString> ConnectFailureMessage()
+{
+    return state().connectFailure;
+}
+
 std::function<void()> setApplicationEnder(std::function<void()> ender)
 {
     return std::exchange(state().ender, std::move(ender));
@@ -553,6 +600,7 @@ void resetCallLayer()
     s.log.clear();
     s.logLimit = kDefaultLogLimit;
     s.showRPCs = false;
+    s.connectFailure.reset();
 }
 
 } // namespace cvn

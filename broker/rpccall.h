@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The interface of objects that fill a broker parameter themselves (identified elsewhere by
@@ -163,12 +164,16 @@ TZEDOvorod *SharedBroker();
 
 // Connects from the command line (S=/SERVER=, P=/PORT=, DEBUG, SHOWRPCS) and opens the
 // context; true when connected with the context open. A missing server or port is asked of
-// the server chooser; a cancel there gives false without connecting.
+// the server chooser; a cancel there gives false without connecting. The sign-on already
+// runs under the calls' 300-second limit. See cvn::ConnectFailureMessage for what start-up
+// tells the user after a false.
 bool ConnectToServer(const QString &contextName);
 // The same over the given arguments (the program itself left out).
 bool ConnectToServer(const QString &contextName, const QStringList &arguments);
 bool CreateAppContext(const QString &contextName);
-// Opens the wanted context unless it is the active one, falling back to the base context.
+// Opens the wanted context unless it is the active one on the current connection, falling
+// back to the base context. A context the user may not use is no error (the call goes on);
+// any other broker error of opening it is raised.
 void EnsureContext(const QString &wanted);
 
 // Loads the shared broker with the procedure and the parameters 0, 1, ... Raises
@@ -176,6 +181,8 @@ void EnsureContext(const QString &wanted);
 void SetRPCParams(const QString &name, const std::vector<RPCValue> &values);
 // Parameter index becomes a list of the lines under "1", "2", ...
 void SetListParam(const QStringList &lines, int index);
+// Raises the broker error "connection lost" (10057) without sending anything when the
+// shared broker is not connected.
 void CallRPC(const QString &name, const std::vector<RPCValue> &values);
 // The first result line, or empty text.
 QString CallRPCString(const QString &name, const std::vector<RPCValue> &values);
@@ -208,6 +215,13 @@ int FirstKnownServer(QString &server, QString &port, QString &sshUser);
 // Whether the last call ended in a server error (20002) that the call layer has shown and
 // turned into empty results: the caller then has no result to work with.
 bool lastCallEndedInServerError();
+
+// What the start-up message says after ConnectToServer returned false: the server's reason
+// for a refused sign-on or context in its own words (a context refused without a word gets
+// a sentence of its own), or "Sign-on was not completed." with the reason. Nothing when there is
+// nothing left to tell: the user cancelled (the server list or the sign-on window), the sign-on
+// window has shown the server's refusal, or ConnectToServer has shown the broker error itself.
+std::optional<QString> ConnectFailureMessage();
 
 // How the program ends when the connection is gone after a server error (empty: the
 // application's event loop is ended). Returns the previous one.

@@ -12,9 +12,20 @@
 
 namespace cvn {
 
+void BrokerSignonSession::failed(const EBrokerError &e)
+{
+    if (IsTransportFailure(e) && !m_transportFailure)
+        m_transportFailure = e;
+    throw e;
+}
+
 QStringList BrokerSignonSession::call(const QString &procedure, const QStringList &literals)
 {
-    return m_broker.signonCall(procedure, literals);
+    try {
+        return m_broker.signonCall(procedure, literals);
+    } catch (const EBrokerError &e) {
+        failed(e);
+    }
 }
 
 QStringList BrokerSignonSession::callWithGlobal(const QString &procedure, const QStringList &pieces)
@@ -25,7 +36,12 @@ QStringList BrokerSignonSession::callWithGlobal(const QString &procedure, const 
     for (qsizetype i = 0; i < pieces.size(); ++i)
         p.Mult[QString::number(i)] = pieces.at(i);
     m_broker.RemoteProcedure = procedure;
-    m_broker.Results = cvn::wire::replyLines(m_broker.runCall(false));
+    try {
+        m_broker.Results = cvn::wire::replyLines(m_broker.runCall(false));
+    } catch (const EBrokerError &e) {
+        m_broker.Param.Clear();
+        failed(e);
+    }
     m_broker.Param.Clear();
     return m_broker.Results;
 }
@@ -63,6 +79,55 @@ int BrokerSignonSession::ipProtocol() const
 QString BrokerSignonSession::ssoiLogonName() const
 {
     return m_broker.SSOiLogonName;
+}
+
+bool IsTransportFailure(const EBrokerError &e)
+{
+    // 20002 carries the server's error text; code 0 with "Error Returned" its security
+    // segment. Everything else is the connection's own failure.
+    if (e.Code == 20002)
+        return false;
+    if (e.Code == 0 && e.Action == QLatin1String("Error Returned"))
+        return false;
+    return true;
+}
+
+QString VerifyCodeChangeParameter(const QString &oldCode, const QString &newCode,
+                                  const QString &confirmation)
+{
+    // Every row of the table holds "^", so about one scrambled code in thirteen has one; a
+    // few hundred pairs of rows are plenty for any real code.
+    constexpr int kMaxTries = 2000;
+    const auto scrambled = [](const QString &code) {
+        for (int i = 0; i < kMaxTries; ++i) {
+            QString s = Encrypt(code);
+            if (!s.contains(u'^'))
+                return s;
+            s.fill(u' ');
+        }
+        throw PlainError(QStringLiteral(
+            "The verify code could not be sent: it holds too many different characters."));
+    };
+    return scrambled(oldCode) + u'^' + scrambled(newCode) + u'^' + scrambled(confirmation);
+}
+
+QStringList SendVerifyCodeChange(SignonSession &session, const QString &oldCode,
+                                 const QString &newCode, const QString &confirmation)
+{
+    QString parameter = VerifyCodeChangeParameter(oldCode, newCode, confirmation);
+    try {
+        QStringList reply = session.call(QStringLiteral("PBS CVC"), {parameter});
+        parameter.fill(u' ');
+        return reply;
+    } catch (...) {
+        parameter.fill(u' ');
+        throw;
+    }
+}
+
+bool SignonFailureShown(TZEDOvorod &broker)
+{
+    return static_cast<BrokerSignonSession &>(broker.signonSession()).failureShown();
 }
 
 QString WindowsIdentity()
@@ -156,9 +221,12 @@ bool silentPath(TZEDOvorod &broker, cvn::BrokerSignonSession &session)
             ok = !first.isEmpty() && first.at(0) >= u'1' && first.at(0) <= u'9';
         }
         if (!ok) {
+            // A refusal (line 2 "1") says why in the server's own words.
+            const bool refused =
+                lineOf(reply, 2) == QLatin1String("1") && !lineOf(reply, 4).isEmpty();
             if (lineOf(reply, 3) == QLatin1String("1"))
                 login.ErrorText = QStringLiteral("Expired Verify Code");
-            else if (lineOf(reply, 1) != QLatin1String("0"))
+            else if (lineOf(reply, 1) != QLatin1String("0") || refused)
                 login.ErrorText = lineOf(reply, 4);
             else if (login.Mode == TLoginMode::lmSSOi)
                 login.ErrorText = QStringLiteral("Invalid 2-Factor Authentication");
@@ -193,7 +261,11 @@ bool silentPath(TZEDOvorod &broker, cvn::BrokerSignonSession &session)
             return false;
         }
         return true;
-    } catch (const EBrokerError &) {
+    } catch (const EBrokerError &e) {
+        // A server that cannot sign on this way leaves the window to try; a connection that
+        // failed ends the sign-on.
+        if (cvn::IsTransportFailure(e))
+            throw;
         return false;
     }
 }
@@ -228,18 +300,30 @@ bool interactivePath(TZEDOvorod &broker, cvn::BrokerSignonSession &session)
     QStringList setup;
     try {
         setup = session.call(QStringLiteral("PBS SIGNON SETUP"), {identity, QStringLiteral("1")});
-    } catch (const EBrokerError &) {
-        // The window is shown anyway; the error stays in RPCBError.
+    } catch (const EBrokerError &e) {
+        // The window is shown anyway (the error stays in RPCBError), unless the connection
+        // itself failed: then no code typed there could reach the server.
+        if (cvn::IsTransportFailure(e))
+            throw;
     }
     SignonWindowSetup window {lineOf(setup, 1), lineOf(setup, 2), lineOf(setup, 3),
                               QString::number(broker.ListenerPort())};
+    bool attemptsOk = false;
+    const int attempts = lineOf(setup, 5).trimmed().toInt(&attemptsOk);
+    window.attempts = attemptsOk && attempts > 0 ? attempts : 0;
     readDomain(login, setup);
     if (setup.size() >= 6 && setup.at(5) == QLatin1String("1"))
         return false;
     login.ErrorText.clear();
     if (!ui->runSignonWindow(session, window)) {
+        // A failed connection ends the sign-on with its own error, whatever the window
+        // made of it.
+        if (const std::optional<EBrokerError> &lost = session.transportFailure())
+            throw *lost;
         if (login.ErrorText.isEmpty())
             login.ErrorText = QStringLiteral("User Cancelled Login Process");
+        // The user cancelled or the window showed the server's reason.
+        session.setFailureShown();
         return false;
     }
     session.finishSignon();
@@ -272,7 +356,9 @@ bool SignOn(TZEDOvorod &broker)
     broker.m_clearParameters = true;
     broker.m_clearResults = true;
     broker.m_rpcVersion = QStringLiteral("0");
+    session.beginSignon();
     bool signedOn = false;
+    std::optional<EBrokerError> lost;
     try {
         if (!broker.AccessVerifyCodes.isEmpty()) {
             login.AccessCode = Piece(broker.AccessVerifyCodes, u';', 1);
@@ -295,7 +381,9 @@ bool SignOn(TZEDOvorod &broker)
             signedOn = interactivePath(broker, session);
     } catch (const EBrokerError &e) {
         signedOn = false;
-        if (login.ErrorText.isEmpty())
+        if (cvn::IsTransportFailure(e))
+            lost = e;
+        else if (login.ErrorText.isEmpty())
             login.ErrorText = e.Message;
     } catch (const cvn::PlainError &e) {
         signedOn = false;
@@ -315,6 +403,12 @@ bool SignOn(TZEDOvorod &broker)
 
     if (!signedOn) {
         broker.m_transport->NetworkDisconnect(broker.m_socket);
+        if (lost) {
+            // The connection's error says what happened; a reason found before it (a
+            // refused code on the silent path) is no longer the point.
+            login.ErrorText.clear();
+            throw *lost;
+        }
         throw cvn::makeBrokerError(QStringLiteral("Signon"), 20004);
     }
     login.ErrorText.clear();

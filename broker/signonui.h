@@ -34,13 +34,15 @@ public:
 };
 
 // What the preparation of the interactive window found ("PBS SIGNON SETUP" lines 1..3,
-// the broker's listener port).
+// the broker's listener port, and line 5: how many tries the server allows on the
+// connection, 0 when it does not say).
 struct SignonWindowSetup
 {
     QString server;
     QString volume;
     QString uci;
     QString port;
+    int attempts = 0;
 };
 
 class SignonUi
@@ -51,6 +53,8 @@ public:
     // The interactive sign-on window, modal: it reads "PBS INTRO MSG", sends the codes
     // with "PBS AV CODE" and runs a verify-code change when one is needed or asked for.
     // True when it closed with its success mark (login().DUZ then holds the user number).
+    // A window that fails leaves the reason in login().ErrorText and has shown it to the
+    // user, unless the user cancelled or the connection failed (the broker reports that).
     virtual bool runSignonWindow(SignonSession &session, const SignonWindowSetup &setup) = 0;
 
     // The "System Use Notification" window with the text of "PBS INTRO MSG".

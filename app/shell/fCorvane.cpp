@@ -213,7 +213,6 @@ void TfrmCorvane::FormCreate()
     };
     hooks.connectToServer = m_services.connectToServer;
     hooks.brokerLastError = m_services.brokerLastError;
-    hooks.brokerConnected = m_services.connected;
     hooks.hasSecurityKey = m_services.hasSecurityKey;
     hooks.setTimeoutInterval = [this](unsigned ms) { m_timeout.setInterval(ms); };
     hooks.patientIdentified = [this](const cvn::RunValues &, const cvn::PatientLine &patient) {

@@ -19,11 +19,9 @@ bool connectWithArguments(const QStringList &arguments, const QString &context)
 
 std::optional<QString> sharedBrokerLastError()
 {
-    const TZEDOvorod *broker = SharedBroker();
-    // An empty text would only show an empty box after the connection's own report.
-    if (!broker || broker->RPCBError.isEmpty())
-        return std::nullopt;
-    return broker->RPCBError;
+    // What is left to tell after a failed connect: nothing after a cancel or when the user
+    // has been told already, so that no message comes twice.
+    return ConnectFailureMessage();
 }
 
 QStringList callServerProcedure(const QString &procedure, const QStringList &parameters)

@@ -11,7 +11,8 @@ namespace cvn {
 
 // ConnectToServer with the command line's options (arguments: program first).
 bool connectWithArguments(const QStringList &arguments, const QString &context);
-// The shared broker's last error text (nothing when there is no broker or no text).
+// What start-up tells after a failed connect (nothing after a cancel, or when the user
+// has been told already).
 std::optional<QString> sharedBrokerLastError();
 // CallRPC with literal text parameters; the result lines. Broker errors are thrown, and a
 // server error that the call layer has shown as ServerErrorShown (there is no result).

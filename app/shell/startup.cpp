@@ -16,17 +16,6 @@ AppMessage connectErrorMessage(const QString &brokerLastError)
     return {brokerLastError, QStringLiteral("Error"), MB_OK | MB_ICONSTOP};
 }
 
-AppMessage contextRefusedMessage()
-{
-    return {QStringLiteral("The server did not open the anticoagulation clinic's application "
-                           "(context \"")
-                + applicationContext()
-                + QStringLiteral("\") for you, so Corvane cannot be used.\r\n"
-                                 "Ask the clinic's system administrator to give you the Corvane "
-                                 "option."),
-            QStringLiteral("Error"), MB_OK | MB_ICONSTOP};
-}
-
 AppMessage noPatientMessage()
 {
     return {QStringLiteral("No patient selected in your name.\r\n"
@@ -98,9 +87,6 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
             if (const std::optional<QString> error = m_hooks.brokerLastError())
                 message = connectErrorMessage(*error);
         }
-        // Connected but refused without a word: never end without one.
-        if (!message && m_hooks.brokerConnected && m_hooks.brokerConnected())
-            message = contextRefusedMessage();
         return fail(std::move(outcome), StartupFailure::ConnectFailed, std::move(message));
     }
 

@@ -34,9 +34,6 @@ enum class StartupFailure {
 
 // The messages of start-up, with their captions and icons.
 AppMessage connectErrorMessage(const QString &brokerLastError);
-// The connection stands but the server refused the clinic's application context, and the
-// broker has no text of its own: the user is told what to ask for.
-AppMessage contextRefusedMessage();
 AppMessage noPatientMessage();
 AppMessage newPatientQuestion();
 AppMessage newPatientParametersMissingMessage();
@@ -66,8 +63,6 @@ struct StartupHooks
     std::function<bool()> connectToServer;
     // The broker's last error text, or nothing when no broker object exists.
     std::function<std::optional<QString>()> brokerLastError;
-    // Whether the broker is connected (after a failed connect: the context was refused).
-    std::function<bool()> brokerConnected;
     std::function<bool(const QString &key)> hasSecurityKey;
     std::function<void(unsigned milliseconds)> setTimeoutInterval;
     std::function<void(const RunValues &, const PatientLine &)> patientIdentified;

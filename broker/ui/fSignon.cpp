@@ -1,6 +1,7 @@
 #include "broker/ui/fSignon.h"
 
 #include "broker/scramble.h"
+#include "broker/signon.h"
 #include "broker/ui/fVCEdit.h"
 #include "broker/ui/signontexts.h"
 #include "common/msgbox.h"
@@ -41,6 +42,7 @@ QLabel *statusValue(const QString &name, const QString &text, QWidget *parent)
 
 TfrmSignon::TfrmSignon(SignonSession &session, const SignonWindowSetup &setup, QWidget *parent)
     : SignonLookWindow(session, QSize(771, 546), parent)
+    , m_attempts(setup.attempts)
 {
     setObjectName(QStringLiteral("TfrmSignon"));
     setWindowTitle(QStringLiteral("Tessel Sign-on"));
@@ -174,8 +176,7 @@ void TfrmSignon::btnOkClick()
         const QStringList reply = session().call(QStringLiteral("PBS AV CODE"), {Encrypt(codes)});
         if (lineOf(reply, 2) == u"1") {
             forget();
-            showError(lineOf(reply, 4));
-            done(Rejected);
+            refused(lineOf(reply, 4), QString());
             return;
         }
         if (lineOf(reply, 3) == u"1") {
@@ -194,6 +195,15 @@ void TfrmSignon::btnOkClick()
             forget();
             cvn::WipeCodeEdit(accessCode);
             cvn::WipeCodeEdit(verifyCode);
+            ++m_failedTries;
+            if (m_attempts > 0 && m_failedTries >= m_attempts) {
+                // The server takes no further try on this connection: offering one would
+                // only fail again.
+                refused(lineOf(reply, 4),
+                        QStringLiteral("No further sign-on attempts are allowed on this "
+                                       "connection."));
+                return;
+            }
             showError(lineOf(reply, 4));
             accessCode->setFocus();
             return;
@@ -215,13 +225,31 @@ void TfrmSignon::btnOkClick()
         forget();
         done(Accepted);
     } catch (const std::exception &e) {
-        // Any failure while signing on counts as the user's cancel; the broker's error
-        // policy sees what happened.
+        // The sign-on fails with the error as its reason, not as the user's cancel. A
+        // failed connection is reported once, by the broker's caller; anything else is
+        // shown here.
         forget();
-        session().recordError(cvn::ErrorTextOf(e));
+        const QString text = cvn::ErrorTextOf(e);
+        session().recordError(text);
+        session().login().ErrorText = text;
+        const auto *brokerError = dynamic_cast<const EBrokerError *>(&e);
+        if (!brokerError || !cvn::IsTransportFailure(*brokerError))
+            showError(text);
         m_success = false;
-        btnCancelClick();
+        done(Rejected);
     }
+}
+
+void TfrmSignon::refused(const QString &serverText, const QString &addition)
+{
+    QString reason = serverText.isEmpty() ? QStringLiteral("The server did not accept the sign-on.")
+                                          : serverText;
+    session().login().ErrorText = reason;
+    if (!addition.isEmpty())
+        reason += QStringLiteral("\r\n\r\n") + addition;
+    showError(reason);
+    m_success = false;
+    done(Rejected);
 }
 
 void TfrmSignon::btnCancelClick()

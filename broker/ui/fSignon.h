@@ -32,6 +32,9 @@ private:
     void btnOkClick();
     void btnCancelClick();
     void loadIntroText();
+    // The server will take no (further) try: its reason is shown and the window closes
+    // as a failure with that reason.
+    void refused(const QString &serverText, const QString &addition);
 
     QTextBrowser *introText;
     QLineEdit *accessCode;
@@ -46,6 +49,8 @@ private:
 
     bool m_success = false;
     bool m_introLoaded = false;
+    int m_attempts = 0; // tries the server allows on the connection, 0: not said
+    int m_failedTries = 0;
 };
 
 // "System Use Notification": the introductory text with its web addresses as links, and

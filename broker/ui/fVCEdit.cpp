@@ -1,6 +1,6 @@
 #include "broker/ui/fVCEdit.h"
 
-#include "broker/scramble.h"
+#include "broker/signon.h"
 #include "broker/signonui.h"
 #include "broker/ui/signontexts.h"
 #include "broker/ui/signonwindow.h"
@@ -156,10 +156,8 @@ void TfrmVCEdit::btnOKClick()
     }
 
     try {
-        const QString parameter =
-            Encrypt(oldCode) + u'^' + Encrypt(newCode) + u'^' + Encrypt(confirm);
+        const QStringList reply = cvn::SendVerifyCodeChange(m_session, oldCode, newCode, confirm);
         forget();
-        const QStringList reply = m_session.call(QStringLiteral("PBS CVC"), {parameter});
         if (!reply.isEmpty() && reply.first() == u"0") {
             ShowMsgBox(QStringLiteral("Your VERIFY CODE has been changed"), kCaption,
                        MB_OK | MB_ICONINFORMATION);

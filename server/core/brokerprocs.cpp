@@ -23,7 +23,8 @@ Outcome createContext(CallEnv &env)
     if (!env.store->contextExists(name))
         return Outcome::fail(u"Option " + name + u" is not known to this server.");
     if (!env.store->mayUseContext(env.session.duz, name))
-        return Outcome::fail(u"The user does not have access to option " + name + u'.');
+        return Outcome::fail(u"The user does not have access to option " + name
+                             + u". Ask the clinic's Tessel administrator to assign it to you.");
     env.session.context = name;
     return Outcome::result({QStringLiteral("1")});
 }

@@ -6,6 +6,8 @@
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
 
+#include <QLocale>
+
 namespace cvn::srv {
 
 namespace {
@@ -23,6 +25,16 @@ QStringList avLines(const QString &duz, bool refused, bool mustChange, const QSt
 }
 
 const QString kInvalidCodes = QStringLiteral("Not a valid ACCESS CODE/VERIFY CODE pair.");
+
+// The clinician reads the last sign-on as a local date and time in the place's own form
+// ("Tuesday, December 22, 2026 at 4:23 AM"), not as a UTC time stamp.
+QString lastSignOnText(const QDateTime &when)
+{
+    const QDateTime local = when.toLocalTime();
+    const QLocale locale = QLocale::system();
+    return locale.toString(local.date(), QLocale::LongFormat) + u" at "
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
 
 // Makes the session the user's: division, time-out, and the last sign-on noted.
 QStringList completeSignOn(CallEnv &env, const UserRecord &user)
@@ -44,7 +56,7 @@ QStringList completeSignOn(CallEnv &env, const UserRecord &user)
     }
     env.store->recordSignOn(sessionActor(s), user.duz, env.config.clock());
     if (user.lastSignOn.isValid())
-        return {u"You last signed on " + user.lastSignOn.toString(Qt::ISODate) + u'.'};
+        return {u"You last signed on " + lastSignOnText(user.lastSignOn) + u'.'};
     return {QStringLiteral("This is your first sign-on.")};
 }
 

@@ -2,6 +2,7 @@
 // user types reach the server scrambled and sign the broker on.
 #include "broker/broker.h"
 #include "broker/registry.h"
+#include "broker/rpccall.h"
 #include "broker/ui/widgetsignonui.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
@@ -89,6 +90,88 @@ TEST_F(SignonBroker, CancelLeavesTheBrokerDisconnected)
     EXPECT_TRUE(driver->ran());
     EXPECT_FALSE(broker.Connected());
     EXPECT_TRUE(server.requestsOf(u"PBS AV CODE"_qs).isEmpty());
+}
+
+// The sign-on window behind the call layer's connection, as start-up runs it: a plain
+// cancel ends quietly, a refusal is said once (by the window) and invites no further try.
+TEST_F(SignonBroker, StartupConnectionCancelledOrRefused)
+{
+    const QStringList args {u"S=127.0.0.1"_qs, u"P="_qs + QString::number(server.port())};
+    const auto setupWithAttempts = [](const char *attempts) {
+        return QStringList {u"TESSEL-DEMO"_qs,
+                            u"ROU"_qs,
+                            u"QXT"_qs,
+                            u"127.0.0.1"_qs,
+                            QString::fromLatin1(attempts),
+                            u"0"_qs,
+                            u"DEMO.TESSEL.ORG"_qs,
+                            u"0"_qs};
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(ScriptedServer &)> arrange;
+        std::function<void(QWidget *)> user;
+        QStringList boxes; // what the user is shown, in order
+        int tries; // "PBS AV CODE" requests
+    } cases[] = {
+        {"cancel",
+         [](ScriptedServer &) {},
+         [](QWidget *w) {
+             QTest::mouseClick(w->findChild<QPushButton *>(u"btnCancel"_qs), Qt::LeftButton);
+         },
+         {},
+         0},
+        {"escape",
+         [](ScriptedServer &) {},
+         [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); },
+         {},
+         0},
+        {"refused",
+         [](ScriptedServer &s) {
+             s.answer(u"PBS AV CODE"_qs,
+                      QStringList {u"0"_qs, u"1"_qs, u"0"_qs, u"Your access has been revoked."_qs});
+         },
+         [](QWidget *w) { enterCodes(w, u"demo1"_qs, u"demo1!!"_qs); },
+         {u"Your access has been revoked."_qs},
+         1},
+        {"three wrong tries where the server allows three",
+         [&](ScriptedServer &s) { s.answer(u"PBS SIGNON SETUP"_qs, setupWithAttempts("3")); },
+         [](QWidget *w) {
+             for (int i = 0; i < 3 && w->isVisible(); ++i)
+                 enterCodes(w, u"demo1"_qs, u"wrong"_qs);
+         },
+         {u"Not a valid ACCESS CODE/VERIFY CODE pair."_qs,
+          u"Not a valid ACCESS CODE/VERIFY CODE pair."_qs,
+          u"No further sign-on attempts are allowed on this connection."_qs},
+         3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cvn::resetCallLayer();
+        server.useStandardSignon();
+        server.clearRequests();
+        c.arrange(server);
+        ScriptedMessageBoxes boxes;
+        for (const QString &text : c.boxes)
+            boxes.expect(text);
+        bool stillOpen = false;
+        auto driver = whenModalNamed("TfrmSignon", [&](QWidget *w) {
+            c.user(w);
+            stillOpen = w->isVisible();
+            if (stillOpen)
+                w->close();
+        });
+        EXPECT_FALSE(ConnectToServer(u"QXKT ANTICOAGULATION CONTEXT"_qs, args));
+        EXPECT_TRUE(driver->ran());
+        EXPECT_FALSE(stillOpen) << "the window must close by itself";
+        EXPECT_EQ(boxes.shown().size(), c.boxes.size());
+        EXPECT_EQ(server.requestsOf(u"PBS AV CODE"_qs).size(), c.tries);
+        // Start-up has nothing more to say: the user cancelled or has read the reason.
+        EXPECT_EQ(cvn::ConnectFailureMessage(), std::nullopt);
+        EXPECT_TRUE(SharedBroker()->RPCBError.contains(u"Sign-on was not completed."_qs));
+    }
+    cvn::resetCallLayer();
 }
 
 } // namespace

@@ -26,9 +26,18 @@ public:
         return *this;
     }
 
+    // Calls of the procedure raise the error.
+    FakeSession &fail(const QString &procedure, const EBrokerError &error)
+    {
+        m_failures.insert(procedure, error);
+        return *this;
+    }
+
     QStringList call(const QString &procedure, const QStringList &literals) override
     {
         calls.append({procedure, literals});
+        if (auto failure = m_failures.find(procedure); failure != m_failures.end())
+            throw *failure;
         auto it = m_replies.find(procedure);
         if (it == m_replies.end() || it->isEmpty())
             throw EBrokerError(u"No reply for "_qs + procedure, 20002, procedure,
@@ -61,6 +70,7 @@ public:
 
 private:
     QMap<QString, QList<QStringList>> m_replies;
+    QMap<QString, EBrokerError> m_failures;
     TTesselLogin m_login;
 };
 

@@ -175,6 +175,8 @@ TEST_F(SignonWindows, RefusedUserSeesTheReasonAndTheWindowCloses)
     EXPECT_FALSE(w.signedOn());
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_EQ(boxes.shown().value(0).caption, u"Error");
+    // The server's words are the reason of the failed sign-on, not a cancel.
+    EXPECT_EQ(session.login().ErrorText, u"Your access has been revoked.");
 }
 
 TEST_F(SignonWindows, VerifyCodeChangeWhenRequiredOrAsked)
@@ -232,7 +234,7 @@ TEST_F(SignonWindows, VerifyCodeChangeWhenRequiredOrAsked)
     }
 }
 
-TEST_F(SignonWindows, CancelAndFailuresEndWithTheCancelText)
+TEST_F(SignonWindows, CancelEndsWithTheCancelTextAndNoBox)
 {
     const struct
     {
@@ -242,25 +244,84 @@ TEST_F(SignonWindows, CancelAndFailuresEndWithTheCancelText)
         {"button", [](TfrmSignon &w) { click(&w, "btnCancel"); }},
         {"escape", [](TfrmSignon &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close", [](TfrmSignon &w) { w.close(); }},
-        // no answer to "PBS AV CODE": the broker error counts as a cancel
-        {"error",
-         [](TfrmSignon &w) {
-             type(&w, "accessCode", u"doe1234"_qs);
-             type(&w, "verifyCode", u"secret.99"_qs);
-             click(&w, "btnOk");
-         }},
     };
     for (const auto &c : cases) {
         FakeSession s;
         s.reply(u"PBS INTRO MSG"_qs, kIntro);
         TfrmSignon w(s, setup);
         show(w);
+        ScriptedMessageBoxes boxes; // any box fails the test
         c.act(w);
         EXPECT_FALSE(w.isVisible()) << c.how;
         EXPECT_FALSE(w.signedOn()) << c.how;
         EXPECT_EQ(s.login().ErrorText, u"User Cancelled Login Process") << c.how;
-        EXPECT_EQ(s.errors.isEmpty(), std::string(c.how) != "error") << c.how;
+        EXPECT_TRUE(s.errors.isEmpty()) << c.how;
     }
+}
+
+// A failure that is not the user's cancel closes the window with its own reason: a server
+// error is shown here, a failed connection is left to the broker's caller to report once.
+TEST_F(SignonWindows, AFailedCallIsNoCancel)
+{
+    const struct
+    {
+        const char *how;
+        EBrokerError error;
+        bool box;
+    } cases[] = {
+        {"server error",
+         EBrokerError(u"Error encountered.\r\nFunction was: <UNDEF>AV^XUS\r\nError was: M"_qs,
+                      20002, u"<UNDEF>AV^XUS"_qs, u"M"_qs),
+         true},
+        {"time-out",
+         EBrokerError(u"Error encountered.\r\nFunction was: recv\r\nError was: WSAETIMEDOUT"_qs,
+                      10060, u"recv"_qs, u"WSAETIMEDOUT"_qs),
+         false},
+    };
+    for (const auto &c : cases) {
+        FakeSession s;
+        s.reply(u"PBS INTRO MSG"_qs, kIntro);
+        s.fail(u"PBS AV CODE"_qs, c.error);
+        TfrmSignon w(s, setup);
+        show(w);
+        ScriptedMessageBoxes boxes;
+        if (c.box)
+            boxes.expect(u"<UNDEF>AV^XUS"_qs);
+        type(&w, "accessCode", u"doe1234"_qs);
+        type(&w, "verifyCode", u"secret.99"_qs);
+        click(&w, "btnOk");
+        EXPECT_FALSE(w.isVisible()) << c.how;
+        EXPECT_FALSE(w.signedOn()) << c.how;
+        EXPECT_EQ(s.login().ErrorText, c.error.Message) << c.how;
+        EXPECT_EQ(s.errors, QStringList {c.error.Message}) << c.how;
+    }
+}
+
+// The server allows so many tries on a connection ("PBS SIGNON SETUP" line 5): after the
+// last one the window says why and closes instead of inviting a try the server refuses.
+TEST_F(SignonWindows, NoTryBeyondTheServersLimit)
+{
+    const QStringList wrong = avReply("0", "0", "0", "Not a valid ACCESS CODE/VERIFY CODE pair.");
+    SignonWindowSetup limited = setup;
+    limited.attempts = 3;
+    session.reply(u"PBS AV CODE"_qs, wrong);
+    TfrmSignon w(session, limited);
+    show(w);
+    ScriptedMessageBoxes boxes;
+    for (int i = 0; i < 2; ++i)
+        boxes.expect(u"Not a valid ACCESS CODE/VERIFY CODE pair."_qs);
+    boxes.expect(u"No further sign-on attempts are allowed on this connection."_qs);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(w.isVisible()) << "try " << i;
+        type(&w, "accessCode", u"doe1234"_qs);
+        type(&w, "verifyCode", u"wrong"_qs);
+        click(&w, "btnOk");
+    }
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.signedOn());
+    EXPECT_EQ(session.sent(u"PBS AV CODE"_qs).size(), 3);
+    EXPECT_EQ(session.login().ErrorText, u"Not a valid ACCESS CODE/VERIFY CODE pair.");
+    EXPECT_FALSE(boxes.shown().last().text.contains(u"Try"_qs, Qt::CaseInsensitive));
 }
 
 TEST_F(SignonWindows, RememberedPlaceAndSizeAreStoredOnClose)

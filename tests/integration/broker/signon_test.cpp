@@ -6,13 +6,16 @@
 #include "broker/signon.h"
 #include "scripted_server.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
 using Reply = ScriptedServer::Reply;
+using namespace std::chrono_literals;
 
 // Signs on with the demo codes in its window (or as told), picks a division as told.
 class ScriptedSignonUi : public SignonUi
@@ -33,7 +36,14 @@ public:
             session.login().ErrorText = QStringLiteral("User Cancelled Login Process");
             return false;
         }
-        const QStringList reply = session.call(QStringLiteral("PBS AV CODE"), {Encrypt(codes)});
+        // As the real window: a failed call closes it with the error as the reason.
+        QStringList reply;
+        try {
+            reply = session.call(QStringLiteral("PBS AV CODE"), {Encrypt(codes)});
+        } catch (const EBrokerError &e) {
+            session.login().ErrorText = e.Message;
+            return false;
+        }
         if (reply.value(0, QStringLiteral("0")) == QLatin1String("0"))
             return false;
         session.login().DUZ = reply.value(0);
@@ -356,6 +366,131 @@ TEST_F(SignonTest, VerifyCodeChangeGoesToTheWindow)
     server.answer(QStringLiteral("PBS CVC"), {QStringLiteral("1"), QStringLiteral("Too short")});
     EXPECT_FALSE(ChangeVC(*broker));
     EXPECT_EQ(ui.changedWith, QString());
+}
+
+// How each way a sign-on fails reaches the caller. tessel-server hides the time-outs: it
+// answers a sign-on quickly, so only a peer that stalls shows them.
+TEST_F(SignonTest, EachFailureSaysWhatHappened)
+{
+    constexpr int kLost = -1;
+    const QStringList revoked {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                               QStringLiteral("Your access has been revoked.")};
+    const struct
+    {
+        const char *name;
+        bool withUi;
+        bool cancel;
+        const char *codes; // given beforehand, or nullptr
+        std::function<void(ScriptedServer &)> arrange;
+        int code; // kLost: a lost connection, whatever its number
+        QString reason; // the login's reason after the error's message; "" when none
+        int windows;
+        bool shown; // the user already knows why
+    } cases[] = {
+        {"refused on the silent path: the server's words", false, false, "DEMO1;DEMO1!!",
+         [&](ScriptedServer &s) { s.answer(QStringLiteral("PBS AV CODE"), revoked); }, 20004,
+         QStringLiteral("Your access has been revoked."), 0, false},
+        {"wrong codes without a window", false, false, "DEMO1;WRONG", [](ScriptedServer &) {},
+         20004, QStringLiteral("Invalid Access/Verify Codes"), 0, false},
+        {"server stops answering on the silent path", false, false, "DEMO1;DEMO1!!",
+         [](ScriptedServer &s) {
+             s.answer(QStringLiteral("PBS AV CODE"), Reply::delayed(3000, {QStringLiteral("63")}));
+         },
+         10060, QString(), 0, false},
+        {"server stops answering, then the window would follow", true, false, "DEMO1;DEMO1!!",
+         [](ScriptedServer &s) {
+             s.answer(QStringLiteral("PBS AV CODE"), Reply::delayed(3000, {QStringLiteral("63")}));
+         },
+         10060, QString(), 0, false},
+        {"time-out inside the window", true, false, nullptr,
+         [](ScriptedServer &s) {
+             s.answer(QStringLiteral("PBS AV CODE"), Reply::delayed(3000, {QStringLiteral("63")}));
+         },
+         10060, QString(), 1, false},
+        {"connection gone before the window", true, false, nullptr,
+         [](ScriptedServer &s) { s.answer(QStringLiteral("PBS SIGNON SETUP"), Reply::close()); },
+         kLost, QString(), 0, false},
+        {"user cancels the window", true, true, nullptr, [](ScriptedServer &) {}, 20004,
+         QStringLiteral("User Cancelled Login Process"), 1, true},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        broker->transport().setTimeLimitOverride(300ms);
+        c.arrange(server);
+        std::optional<ScriptedSignonUi> ui;
+        if (c.withUi) {
+            ui.emplace();
+            ui->cancel = c.cancel;
+        }
+        if (c.codes)
+            broker->AccessVerifyCodes = QLatin1String(c.codes);
+        try {
+            broker->setConnected(true);
+            ADD_FAILURE() << c.name << ": signed on";
+            continue;
+        } catch (const EBrokerError &e) {
+            if (c.code == kLost) {
+                EXPECT_TRUE((e.Code >= 10050 && e.Code <= 10058)
+                            || e.Action == QLatin1String("connection lost"))
+                    << c.name << ": " << e.what();
+            } else {
+                EXPECT_EQ(e.Code, c.code) << c.name << ": " << e.what();
+            }
+            EXPECT_FALSE(broker->Connected()) << c.name;
+            EXPECT_EQ(broker->Socket(), kNoSocket) << c.name;
+            const QString reason = broker->RPCBError.mid(e.Message.size());
+            EXPECT_TRUE(broker->RPCBError.startsWith(e.Message)) << c.name;
+            EXPECT_EQ(reason, c.reason.isEmpty() ? QString() : u'\n' + c.reason) << c.name;
+        }
+        EXPECT_EQ(ui ? ui->windows : 0, c.windows) << c.name;
+        EXPECT_EQ(cvn::SignonFailureShown(*broker), c.shown) << c.name;
+    }
+}
+
+// Every "PBS CVC" parameter the client sends splits at "^" into exactly the three codes, as
+// a server that reads the parameter's layout literally splits it. tessel-server hides the
+// fault: it tries the possible splits.
+TEST_F(SignonTest, VerifyCodeChangeParametersSplitIntoThreeCodes)
+{
+    QList<QStringList> sent;
+    std::mutex mutex;
+    server.answer(QStringLiteral("PBS CVC"), [&](const ScriptedServer::Request &r) {
+        QStringList codes;
+        for (const QString &part : r.literal(0).split(u'^'))
+            codes.append(ScriptedServer::unscramble(part));
+        std::lock_guard lock(mutex);
+        sent.append(codes);
+        return Reply::ofLines({QStringLiteral("0")});
+    });
+    broker->AccessVerifyCodes = QStringLiteral("DEMO1;DEMO1!!");
+    ASSERT_EQ(connect(), QString());
+
+    // Codes of every printable character, "^" among them, of 1 to 20 characters.
+    QRandomGenerator random(20261222);
+    const auto randomCode = [&random] {
+        QString code;
+        const int length = static_cast<int>(random.bounded(1, 21));
+        for (int i = 0; i < length; ++i)
+            code.append(QChar(static_cast<char16_t>(random.bounded(33, 127))));
+        return code;
+    };
+    constexpr int kChanges = 10000;
+    QList<QStringList> expected;
+    SignonSession &session = broker->signonSession();
+    for (int i = 0; i < kChanges; ++i) {
+        const QStringList codes {randomCode(), randomCode(), randomCode()};
+        expected.append(codes);
+        ASSERT_EQ(cvn::SendVerifyCodeChange(session, codes.at(0), codes.at(1), codes.at(2)),
+                  QStringList {QStringLiteral("0")});
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(sent.size(), kChanges);
+    int misread = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        if (sent.at(i) != expected.at(i))
+            ++misread;
+    }
+    EXPECT_EQ(misread, 0) << "of " << kChanges << " changes";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "broker/scramble.h"
+#include "broker/signonui.h"
 #include "common/clock.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
@@ -18,6 +19,30 @@ using Reply = ScriptedServer::Reply;
 
 const QString kContext = QStringLiteral("QXKT ANTICOAGULATION CONTEXT");
 const QString kOther = QStringLiteral("QXKT OTHER CONTEXT");
+
+// A sign-on window that the user cancels.
+class CancellingSignonUi : public SignonUi
+{
+public:
+    CancellingSignonUi()
+        : m_previous(cvn::setSignonUi(this))
+    { }
+    ~CancellingSignonUi() override { cvn::setSignonUi(m_previous); }
+    CancellingSignonUi(const CancellingSignonUi &) = delete;
+    CancellingSignonUi &operator=(const CancellingSignonUi &) = delete;
+
+    bool runSignonWindow(SignonSession &session, const SignonWindowSetup &) override
+    {
+        session.login().ErrorText = QStringLiteral("User Cancelled Login Process");
+        return false;
+    }
+    void showSystemUseNotification(SignonSession &) override { }
+    std::optional<QString> selectDivision(const QStringList &) override { return std::nullopt; }
+    bool changeVerifyCode(SignonSession &, const QString &) override { return false; }
+
+private:
+    SignonUi *m_previous;
+};
 
 class CallLayerTest : public ::testing::Test
 {
@@ -362,14 +387,186 @@ TEST_F(CallLayerTest, OtherErrorsReachTheCallerAndLeaveNoEntry)
     EXPECT_THROW(CallRPC(QStringLiteral("QXKT DROP"), {}), EBrokerError);
     EXPECT_EQ(RPCLogCount(), 0);
 
-    // Disconnected now: a call sends nothing, returns nothing and is not logged.
+    // Disconnected now: a call raises the broker error, sends nothing and is not logged
+    // (for a filing call an empty answer would pass for success).
     ASSERT_FALSE(SharedBroker()->Connected());
     server.clearRequests();
     RPCResults() = QStringList {QStringLiteral("stale")};
-    CallRPC(QStringLiteral("QXKT PING"), {});
+    try {
+        CallRPC(QStringLiteral("QXKT PING"), {});
+        ADD_FAILURE() << "a call on a lost connection returned";
+    } catch (const EBrokerError &e) {
+        EXPECT_EQ(e.Code, 10057);
+        EXPECT_EQ(e.Action, QStringLiteral("connection lost"));
+    }
     EXPECT_TRUE(RPCResults().isEmpty());
     EXPECT_EQ(RPCLogCount(), 0);
     EXPECT_TRUE(server.procedures().isEmpty());
+    EXPECT_EQ(server.connectionCount(), 1) << "the call must not reconnect behind the caller";
+}
+
+// A connection the server closes: the call that meets it raises, so does the next one; once
+// the broker is connected again, the application context is opened again before the next
+// clinic procedure (the new connection has only the empty context).
+TEST_F(CallLayerTest, ACallAfterADroppedConnectionRaisesAndAReconnectReopensTheContext)
+{
+    connect();
+    server.answer(QStringLiteral("QXKT PING"), QStringList {QStringLiteral("pong")});
+    server.answerOnce(QStringLiteral("QXKT PING"), Reply::close());
+    EXPECT_THROW(CallRPC(QStringLiteral("QXKT PING"), {}), EBrokerError);
+    EXPECT_FALSE(SharedBroker()->Connected());
+    EXPECT_THROW(CallRPC(QStringLiteral("QXKT PING"), {}), EBrokerError);
+    EXPECT_EQ(ActiveContext(), kContext);
+
+    server.clearRequests();
+    SharedBroker()->setConnected(true);
+    ASSERT_TRUE(SharedBroker()->Connected());
+    server.clearRequests();
+    EXPECT_EQ(CallRPCString(QStringLiteral("QXKT PING"), {}), QStringLiteral("pong"));
+    EXPECT_EQ(server.procedures(),
+              (QStringList {QStringLiteral("ZRQ CREATE CONTEXT"), QStringLiteral("QXKT PING")}));
+    EXPECT_EQ(ScriptedServer::unscramble(
+                  server.requestsOf(QStringLiteral("ZRQ CREATE CONTEXT")).value(0).literal(0)),
+              kContext);
+    EXPECT_EQ(ActiveContext(), kContext);
+
+    // Open on this connection now: the next call sends no context call.
+    server.clearRequests();
+    CallRPC(QStringLiteral("QXKT PING"), {});
+    EXPECT_EQ(server.procedures(), QStringList {QStringLiteral("QXKT PING")});
+}
+
+// Only the documented "no access" answer makes opening a context false; any other failure
+// reaches the caller and the clinic procedure is not sent without its context.
+TEST_F(CallLayerTest, AContextFailureOtherThanNoAccessReachesTheCaller)
+{
+    connect();
+    server.answer(QStringLiteral("QXKT PING"), QStringList {QStringLiteral("pong")});
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        int code;
+    } cases[] = {
+        {"server error", Reply::error(QStringLiteral("Application context 'X' is disabled.")),
+         20002},
+        {"no answer", Reply::delayed(1000, {QStringLiteral("1")}), 10060},
+    };
+    for (const auto &c : cases) {
+        if (!SharedBroker()->Connected())
+            connect();
+        ASSERT_TRUE(CreateAppContext(kOther)) << c.name;
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(300));
+        server.answerOnce(QStringLiteral("ZRQ CREATE CONTEXT"), c.reply);
+        server.clearRequests();
+        try {
+            CallRPC(QStringLiteral("QXKT PING"), {});
+            ADD_FAILURE() << c.name << ": the call went on";
+        } catch (const EBrokerError &e) {
+            EXPECT_EQ(e.Code, c.code) << c.name << ": " << e.what();
+        }
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(0));
+        EXPECT_TRUE(server.requestsOf(QStringLiteral("QXKT PING")).isEmpty()) << c.name;
+        EXPECT_TRUE(ActiveContext() != kContext) << c.name;
+    }
+}
+
+// What start-up is left to tell after ConnectToServer returned false, and what
+// ConnectToServer showed itself: each reason once, in plain words, nothing after a cancel.
+TEST_F(CallLayerTest, ConnectFailuresAreToldOnceAndACancelNotAtAll)
+{
+    const QStringList revoked {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                               QStringLiteral("Your access has been revoked.")};
+    const QString noAccess =
+        QStringLiteral("The user does not have access to option QXKT ANTICOAGULATION CONTEXT. "
+                       "Ask the clinic's Tessel administrator to assign it to you.");
+    const struct
+    {
+        const char *name;
+        const char *codes;
+        bool windowCancels; // a sign-on window that the user cancels
+        std::function<void(ScriptedServer &)> arrange;
+        const char *box; // what ConnectToServer shows, or nullptr
+        std::optional<QString> startup; // what start-up is left to tell
+    } cases[] = {
+        {"refused sign-on", "DEMO1;DEMO1!!", false,
+         [&](ScriptedServer &s) { s.answer(QStringLiteral("PBS AV CODE"), revoked); }, nullptr,
+         QStringLiteral("Sign-on was not completed.\r\nYour access has been revoked.")},
+        {"wrong codes", "DEMO1;WRONG", false, [](ScriptedServer &) {}, nullptr,
+         QStringLiteral("Sign-on was not completed.\r\nInvalid Access/Verify Codes")},
+        {"server stops answering during sign-on", "DEMO1;DEMO1!!", false,
+         [](ScriptedServer &s) {
+             s.answer(QStringLiteral("PBS AV CODE"), Reply::delayed(3000, {QStringLiteral("63")}));
+         },
+         "WSAETIMEDOUT", std::nullopt},
+        {"user cancels the sign-on window", nullptr, true, [](ScriptedServer &) {}, nullptr,
+         std::nullopt},
+        {"no access to the clinic's context", "DEMO1;DEMO1!!", false,
+         [&](ScriptedServer &s) {
+             s.answer(QStringLiteral("ZRQ CREATE CONTEXT"), [&](const ScriptedServer::Request &r) {
+                 if (ScriptedServer::unscramble(r.literal(0)).isEmpty())
+                     return Reply::ofLines({QStringLiteral("1")});
+                 return Reply::error(noAccess);
+             });
+         },
+         nullptr, noAccess},
+        {"clinic's context refused without a word", "DEMO1;DEMO1!!", false,
+         [&](ScriptedServer &s) {
+             s.answer(QStringLiteral("ZRQ CREATE CONTEXT"), [&](const ScriptedServer::Request &r) {
+                 return Reply::ofLines({ScriptedServer::unscramble(r.literal(0)).isEmpty()
+                                            ? QStringLiteral("1")
+                                            : QStringLiteral("0")});
+             });
+         },
+         nullptr,
+         QStringLiteral("The application context \"QXKT ANTICOAGULATION CONTEXT\" could not be "
+                        "opened on the server. Ask the clinic's Tessel administrator to give you "
+                        "access to it.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cvn::resetCallLayer();
+        server.useStandardSignon();
+        c.arrange(server);
+        RPCResults();
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(300));
+        if (c.codes)
+            SharedBroker()->AccessVerifyCodes = QLatin1String(c.codes);
+        std::optional<CancellingSignonUi> ui;
+        if (c.windowCancels)
+            ui.emplace();
+        ScriptedMessageBoxes boxes;
+        if (c.box)
+            boxes.expect(QLatin1String(c.box));
+        EXPECT_FALSE(ConnectToServer(kContext, portArgs()));
+        if (c.box) {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown().at(0).caption, QStringLiteral("Error"));
+        }
+        EXPECT_EQ(cvn::ConnectFailureMessage(), c.startup);
+    }
+
+    // A cancelled choice of server leaves nothing to tell either.
+    cvn::resetCallLayer();
+    chooserCancels = true;
+    EXPECT_FALSE(ConnectToServer(kContext, {}));
+    EXPECT_EQ(cvn::ConnectFailureMessage(), std::nullopt);
+}
+
+// A loaded server that takes 35 seconds to check the codes: the sign-on runs under the
+// calls' 300-second limit, not the broker's 30-second default. (A real 35-second wait: the
+// default limit is the fault.)
+TEST_F(CallLayerTest, ASlowSignOnRunsUnderTheCallLimit)
+{
+    server.answer(QStringLiteral("PBS AV CODE"),
+                  Reply::delayed(35000,
+                                 {QStringLiteral("63"), QStringLiteral("0"), QStringLiteral("0"),
+                                  QString(), QString(), QStringLiteral("0")}));
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(ConnectToServer(kContext, portArgs()));
+    EXPECT_TRUE(SharedBroker()->Connected());
+    EXPECT_EQ(SharedBroker()->User.DUZ, QStringLiteral("63"));
+    EXPECT_EQ(cvn::ConnectFailureMessage(), std::nullopt);
 }
 
 TEST_F(CallLayerTest, SecurityKeysAndSingleResults)

@@ -126,7 +126,7 @@ TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedureWithAWord)
         EXPECT_EQ(last.flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
         if (silent) {
             ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_TRUE(last.text.contains(s("Ask the clinic's system administrator")));
+            EXPECT_TRUE(last.text.contains(s("Ask the clinic's Tessel administrator")));
         }
     }
 }
@@ -173,7 +173,7 @@ TEST(MainWindow, ExitWhenTheUnlockFailsIsToldAndStillCloses)
     }
 }
 
-TEST(MainWindow, NoServerEndsWithTheConnectionsReport)
+TEST(MainWindow, NoServerEndsWithTheConnectionsReportOnce)
 {
     CorvaneRig rig;
     ScriptedMessageBoxes boxes;
@@ -189,12 +189,11 @@ TEST(MainWindow, NoServerEndsWithTheConnectionsReport)
     std::unique_ptr<TfrmCorvane> form = rig.start(std::move(services));
     EXPECT_TRUE(form->startupEnded());
     EXPECT_TRUE(rig.calls().isEmpty());
-    // The connection's own report, then the broker's last error as a stop box.
-    ASSERT_EQ(boxes.shown().size(), 2);
+    // The connection's own report as a stop box, once: start-up does not repeat it.
+    ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown().at(0).text.contains(s("WSAECONNREFUSED")));
-    EXPECT_EQ(boxes.shown().at(1).text, boxes.shown().at(0).text);
-    EXPECT_EQ(boxes.shown().at(1).caption, s("Error"));
-    EXPECT_EQ(boxes.shown().at(1).flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
+    EXPECT_EQ(boxes.shown().at(0).caption, s("Error"));
+    EXPECT_EQ(boxes.shown().at(0).flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
 }
 
 TEST(MainWindow, KnownPatientIsShownLockedAndUnlockedAtClose)
