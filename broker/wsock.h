@@ -54,6 +54,7 @@ public:
 private:
     QByteArray netCall(int socket, const QByteArray &message, std::chrono::milliseconds limit);
     void drain(int socket, std::chrono::milliseconds limit);
+    void discardWaiting(int socket);
     void sendAll(int socket, const QByteArray &message);
     std::chrono::milliseconds limitOf(int seconds) const;
     // Waits until socket is readable or the deadline passes; false on time-out.
