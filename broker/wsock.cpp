@@ -238,9 +238,10 @@ void TZRQWinsock::drain(int socket, milliseconds limit)
 {
     // The rest of a reply that came too late: read up to a block that ends with EOT (an EOT
     // inside a block is data), for as long as it keeps coming, so that a server that never
-    // finishes it does not block this call for ever.
+    // finishes it does not block this call for ever; no more than the largest reply is read.
     char block[kBlock];
-    for (;;) {
+    qsizetype drained = 0;
+    while (drained <= cvn::wire::kMaxReplyBytes) {
         if (!waitReadable(socket, Clock::now() + limit))
             break;
         const ssize_t n = ::recv(socket, block, sizeof block, 0);
@@ -248,6 +249,7 @@ void TZRQWinsock::drain(int socket, milliseconds limit)
             continue;
         if (n <= 0 || block[n - 1] == cvn::wire::EOT)
             break;
+        drained += n;
     }
     m_flushNeeded = false;
 }
