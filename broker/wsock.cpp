@@ -274,6 +274,7 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
         // A server that falls silent for the whole limit gives WSAETIMEDOUT instead of a
         // receive that never ends; a reply that keeps coming is read to its end.
         cvn::wire::ReplyReader reader;
+        char block[kBlock];
         bool retried = false;
         while (!reader.complete()) {
             const auto deadline =
@@ -282,10 +283,13 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
                 t_lastError = 10060;
                 NetError(QStringLiteral("recv"), 0);
             }
-            // Blocks are received straight into the reply; a failure of the first receive (the
-            // segments) is retried once after a short pause.
+            // A failure of the first receive (the segments) is retried once after a short
+            // pause. The first block goes through a buffer on the stack, so that a small reply
+            // costs no large allocation; the blocks after it are received straight into the
+            // reply.
             const bool inSegments = reader.received() == 0;
-            const ssize_t n = ::recv(socket, reader.room(kBlock), kBlock, 0);
+            const ssize_t n = inSegments ? ::recv(socket, block, sizeof block, 0)
+                                         : ::recv(socket, reader.room(kBlock), kBlock, 0);
             if (n < 0) {
                 reader.commit(0);
                 if (errno == EINTR)
@@ -303,7 +307,7 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
                 NetError(QStringLiteral("connection lost"), 0);
             }
             book().heardAt = Clock::now();
-            if (reader.commit(n) && n == kBlock) {
+            if ((inSegments ? reader.feed(block, n) : reader.commit(n)) && n == kBlock) {
                 // A full block that ends with EOT may have more behind it, already here and
                 // sent with it: then that EOT was data. (What comes later cannot be told from
                 // a new reply; the next call discards it before sending.)
