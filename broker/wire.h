@@ -53,6 +53,8 @@ public:
     bool complete() const { return m_complete; }
     // Bytes taken in so far (the whole reply, segments and data).
     qsizetype received() const { return m_used; }
+    // Whether the last block taken in ended with EOT: the server finished what it sent.
+    bool endsWithEot() const { return m_used > 0 && m_buffer.at(m_used - 1) == EOT; }
     // After completion:
     QByteArray security() const;
     QByteArray application() const;

@@ -168,8 +168,9 @@ void TZRQWinsock::NetError(const QString &action, int code)
             && Clock::now() - book().heardAt >= book().limit;
         code = late ? 10060 : t_lastError;
         if (code == 10004 || code == 10060)
-            m_flushNeeded = true;
+            m_flushNeeded = !m_answered;
     }
+    m_answered = false;
     book().outstanding = false;
     SocketError = code;
     throw cvn::makeBrokerError(action, code);
@@ -281,6 +282,9 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
                 limit.count() > 0 ? book().heardAt + limit : Clock::time_point::max();
             if (!waitReadable(socket, deadline)) {
                 t_lastError = 10060;
+                // Blocks that ended with EOT yet made no reply: the rest of an earlier reply
+                // ran into this one. The server has answered, so there is nothing to drain.
+                m_answered = reader.endsWithEot();
                 NetError(QStringLiteral("recv"), 0);
             }
             // A failure of the first receive (the segments) is retried once after a short

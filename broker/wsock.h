@@ -61,5 +61,7 @@ private:
     bool waitReadable(int socket, std::chrono::steady_clock::time_point deadline);
 
     bool m_flushNeeded = false;
+    // A call that timed out had received a block ending with EOT: nothing late is to come.
+    bool m_answered = false;
     std::chrono::milliseconds m_override {0};
 };

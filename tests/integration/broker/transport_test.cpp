@@ -212,6 +212,19 @@ TEST_F(TransportTest, ByteFourInsideTheData)
     EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
     EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    // The same, with the next call sent before the tail arrives: the tail runs into that
+    // call's reply, which fails; the server has answered it, though, so the call after it
+    // neither drains nor waits.
+    transport.setTimeLimitOverride(700ms);
+    server.answerOnce(QStringLiteral("TWO"),
+                      Reply::inPieces({{0, QByteArray("\0\0A\x04", 4)}, {200, "B\r\nC\x04"}}));
+    EXPECT_EQ(call(QStringLiteral("TWO")), QStringLiteral("A"));
+    EXPECT_EQ(failure(QStringLiteral("NEXT")).Code, 10060);
+    EXPECT_FALSE(transport.flushNeeded());
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_LT(std::chrono::steady_clock::now() - after, 300ms);
 }
 
 TEST_F(TransportTest, ReplyThatKeepsComingOutlastsTheLimit)
