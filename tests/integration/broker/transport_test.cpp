@@ -230,6 +230,8 @@ TEST_F(TransportTest, ByteFourInsideTheData)
 TEST_F(TransportTest, ReplyThatKeepsComingOutlastsTheLimit)
 {
     // The limit counts silence: lines 250 ms apart for about three times the limit.
+    // (tessel-server writes each reply whole, so it never shows this; a server that streams
+    // a long list as it builds it does.)
     transport.setTimeLimitOverride(1000ms);
     QStringList lines;
     for (int i = 1; i <= 12; ++i)
