@@ -1,7 +1,8 @@
 // How much the broker adds to the wire: one small call through TZEDOvorod against a raw TCP
 // round trip of the same request bytes to the same server, and decoding a large reply into
-// Results against splitting its bytes with a plain loop. Ratios are printed at the end; no
-// timing is a pass/fail gate.
+// Results against splitting its bytes with a plain loop. The benchmarks run in interleaved
+// rounds; the minimum, median and maximum of each ratio are printed at the end. No timing is
+// a pass/fail gate.
 #include "bench_support.h"
 #include "broker/broker.h"
 #include "broker/registry.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -27,7 +29,6 @@
 
 namespace {
 
-using cvn::bench::printRatio;
 using cvn::bench::record;
 
 QByteArray reply(const QByteArray &data)
@@ -192,10 +193,14 @@ void BM_DecodeIntoResults(benchmark::State &state)
     const QByteArray bytes = bigReply();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        // As the transport receives it: blocks straight into the reader, then the lines.
         cvn::wire::ReplyReader reader;
-        for (qsizetype at = 0; at < bytes.size(); at += 32767)
-            reader.feed(bytes.constData() + at, std::min<qsizetype>(32767, bytes.size() - at));
-        QStringList results = cvn::wire::replyLines(reader.data());
+        for (qsizetype at = 0; at < bytes.size(); at += 32767) {
+            const qsizetype n = std::min<qsizetype>(32767, bytes.size() - at);
+            std::memcpy(reader.room(32767), bytes.constData() + at, static_cast<std::size_t>(n));
+            reader.commit(n);
+        }
+        QStringList results = cvn::wire::replyLines(reader.takeData());
         benchmark::DoNotOptimize(results);
     }
     record("decode.broker", std::chrono::steady_clock::now() - start, state.iterations());
@@ -225,10 +230,66 @@ void BM_PlainSplit(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The same split with memchr for the line ends, as the decoder finds them: a second, harder
+// baseline, so that the first ratio is not read as more than it is.
+void BM_MemchrSplit(benchmark::State &state)
+{
+    const QByteArray bytes = bigReply();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::vector<std::string> lines;
+        const char *from = bytes.constData() + 2;
+        const char *const end = bytes.constData() + bytes.size() - 1;
+        while (from < end) {
+            const auto *cr = static_cast<const char *>(
+                std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+            const char *stop = cr ? cr : end;
+            lines.emplace_back(from, static_cast<std::size_t>(stop - from));
+            from = stop + 2;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    record("decode.memchr", std::chrono::steady_clock::now() - start, state.iterations());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 BENCHMARK(BM_BrokerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawTcpCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeIntoResults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrSplit)->Unit(benchmark::kMillisecond);
+
+// The ratios of one round of all the benchmarks, collected over the rounds.
+struct RatioSeries
+{
+    const char *what;
+    const char *measured;
+    const char *baseline;
+    double goal;
+    std::vector<double> values;
+
+    void take()
+    {
+        const auto &means = cvn::bench::nsPerIteration();
+        const auto m = means.find(measured);
+        const auto b = means.find(baseline);
+        if (m != means.end() && b != means.end() && b->second > 0)
+            values.push_back(m->second / b->second);
+    }
+    void print()
+    {
+        if (values.empty())
+            return;
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        std::printf("ratio %s: min %.2f / median %.2f / max %.2f over %zu rounds", what,
+                    values.front(), median, values.back(), n);
+        if (goal > 0)
+            std::printf(" (goal <= %.1f)", goal);
+        std::printf("\n");
+    }
+};
 
 } // namespace
 
@@ -236,9 +297,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Rounds of every benchmark one after the other, so that a change in the machine's load
+    // falls on both sides of a ratio alike; CORVANE_BENCH_ROUNDS chooses how many.
+    const int rounds = std::max(1,
+                                qEnvironmentVariableIntValue("CORVANE_BENCH_ROUNDS") > 0
+                                    ? qEnvironmentVariableIntValue("CORVANE_BENCH_ROUNDS")
+                                    : 8);
+    RatioSeries series[] = {
+        {"broker call / raw TCP round trip", "call.broker", "call.raw", 1.3, {}},
+        {"decode into Results / plain split", "decode.broker", "decode.plain", 2.0, {}},
+        {"decode into Results / memchr split (no goal)", "decode.broker", "decode.memchr", 0, {}},
+    };
+    for (int round = 0; round < rounds; ++round) {
+        cvn::bench::nsPerIteration().clear();
+        // A reporter of each round's own: the library's default one does not survive a
+        // second run.
+        benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (RatioSeries &r : series)
+            r.take();
+    }
     benchmark::Shutdown();
-    printRatio("broker call / raw TCP round trip", "call.broker", "call.raw", 1.3);
-    printRatio("decode into Results / plain split", "decode.broker", "decode.plain", 2.0);
+    for (RatioSeries &r : series)
+        r.print();
     return 0;
 }

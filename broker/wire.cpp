@@ -4,6 +4,7 @@
 #include "broker/plainerror.h"
 #include "broker/wiretext.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
@@ -144,14 +145,25 @@ QByteArray buildDisconnectMessage(int countWidth)
     return out;
 }
 
-bool ReplyReader::feed(const char *bytes, qsizetype size)
+char *ReplyReader::room(qsizetype size)
 {
-    if (m_complete)
-        return true;
-    m_buffer.append(bytes, size);
+    const qsizetype need = m_used + size;
+    // Grows by half at a time: a large reply is received in place, not copied block by block.
+    if (m_buffer.capacity() < need)
+        m_buffer.reserve(std::max(need, m_used + m_used / 2));
+    m_buffer.resize(need);
+    return m_buffer.data() + m_used;
+}
+
+bool ReplyReader::commit(qsizetype n)
+{
+    n = std::clamp<qsizetype>(n, 0, m_buffer.size() - m_used);
+    m_used += n;
+    m_buffer.resize(m_used);
+    if (n == 0)
+        return m_complete;
+    m_complete = false;
     if (m_dataStart < 0) {
-        if (m_buffer.isEmpty())
-            return false;
         const auto secLen = static_cast<unsigned char>(m_buffer.at(0));
         const qsizetype appAt = 1 + secLen;
         if (m_buffer.size() <= appAt)
@@ -160,20 +172,17 @@ bool ReplyReader::feed(const char *bytes, qsizetype size)
         if (m_buffer.size() < appAt + 1 + appLen)
             return false;
         m_dataStart = appAt + 1 + appLen;
-        m_searched = m_dataStart;
     }
-    const qsizetype rest = m_buffer.size() - m_searched;
-    if (rest > 0) {
-        const void *hit =
-            std::memchr(m_buffer.constData() + m_searched, EOT, static_cast<std::size_t>(rest));
-        if (hit) {
-            m_eot = static_cast<const char *>(hit) - m_buffer.constData();
-            m_complete = true;
-        } else {
-            m_searched = m_buffer.size();
-        }
-    }
+    m_complete = m_buffer.size() > m_dataStart && m_buffer.back() == EOT;
     return m_complete;
+}
+
+bool ReplyReader::feed(const char *bytes, qsizetype size)
+{
+    if (size <= 0)
+        return m_complete;
+    std::memcpy(room(size), bytes, static_cast<std::size_t>(size));
+    return commit(size);
 }
 
 QByteArray ReplyReader::security() const
@@ -191,16 +200,26 @@ QByteArray ReplyReader::application() const
     return m_buffer.mid(appAt + 1, static_cast<unsigned char>(m_buffer.at(appAt)));
 }
 
-QByteArray ReplyReader::data() const
+QByteArrayView ReplyReader::data() const
 {
     if (!m_complete)
         return {};
-    return m_buffer.mid(m_dataStart, m_eot - m_dataStart);
+    return QByteArrayView(m_buffer.constData() + m_dataStart, m_buffer.size() - m_dataStart - 1);
 }
 
-QByteArray ReplyReader::leftover() const
+QByteArray ReplyReader::takeData()
 {
-    return m_complete ? m_buffer.mid(m_eot + 1) : QByteArray();
+    if (!m_complete)
+        return {};
+    QByteArray out = std::move(m_buffer);
+    // Both in place: removing from the front moves the array's start, chop() its end.
+    out.remove(0, m_dataStart);
+    out.chop(1);
+    m_buffer = QByteArray();
+    m_used = 0;
+    m_dataStart = -1;
+    m_complete = false;
+    return out;
 }
 
 QStringList splitLines(const QString &text)
@@ -224,24 +243,67 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-QStringList replyLines(const QByteArray &data)
+namespace {
+
+// Whether any byte is one of the code page's own characters (0x80-0x9F). Eight bytes at a
+// time: replies are mostly plain ASCII.
+bool hasCodePageBytes(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080u) {
+            for (int k = 0; k < 8; ++k) {
+                if ((static_cast<unsigned char>(p[i + k]) & 0xE0) == 0x80)
+                    return true;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & 0xE0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList replyLines(QByteArrayView data)
 {
     QStringList lines;
-    const char *p = data.constData();
+    const char *p = data.data();
     const qsizetype n = data.size();
-    lines.reserve(data.count('\n') + 1);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char ch = p[i];
-        if (ch != '\r' && ch != '\n')
-            continue;
-        lines.append(wireText(p + start, i - start));
-        if (ch == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    if (n == 0)
+        return lines;
+    // One look for the code page's own characters over the whole reply: without them every
+    // line is Latin-1, which Qt widens fastest.
+    const bool high = hasCodePageBytes(p, n);
+    const char *const end = p + n;
+    qsizetype count = 0;
+    for (const char *at = p; (at = static_cast<const char *>(
+                                  std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
+         ++at)
+        ++count;
+    lines.reserve(count + 1);
+    // Lines end at CR LF, CR or LF. The next LF is found with memchr over the rest, a CR
+    // before it with memchr over the line only.
+    const char *start = p;
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(n)));
+    while (start < end) {
+        if (lf && lf < start)
+            lf = static_cast<const char *>(
+                std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        const char *stop = lf ? lf : end;
+        const auto *cr = static_cast<const char *>(
+            std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+        const char *lineEnd = cr ? cr : stop;
+        const qsizetype size = lineEnd - start;
+        lines.append(high ? wireText(start, size) : QString::fromLatin1(start, size));
+        if (lineEnd == end)
+            break;
+        start = lineEnd + ((cr && cr + 1 == lf) ? 2 : 1);
     }
-    if (start < n)
-        lines.append(wireText(p + start, n - start));
     return lines;
 }
 

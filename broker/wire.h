@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -34,27 +35,38 @@ QByteArray buildConnectMessage(const QString &localAddress, const QString &clien
                                int countWidth = kCountWidth);
 QByteArray buildDisconnectMessage(int countWidth = kCountWidth);
 
-// Reads one reply from bytes fed in pieces as they arrive: the security segment and the
-// application segment (short strings), then the data up to the first EOT.
+// Reads one reply from the blocks received: the security segment and the application segment
+// (short strings), then the data. The reply ends with the block that ends with EOT; an EOT
+// inside a block is data. Blocks are received straight into the reader (room(), then
+// commit()), and the data is handed out without a copy (takeData()).
 class ReplyReader
 {
 public:
-    // True once the reply is complete; bytes after its EOT are kept as leftover().
+    // Space for up to size more bytes at the end of the reply; valid until the next call.
+    char *room(qsizetype size);
+    // Takes the n bytes just written at room() as one received block; true once the reply is
+    // complete. A block after a complete reply continues it: the EOT that seemed final was
+    // data.
+    bool commit(qsizetype n);
+    // Copies a block in and commits it.
     bool feed(const char *bytes, qsizetype size);
     bool complete() const { return m_complete; }
     // Bytes taken in so far (the whole reply, segments and data).
-    qsizetype received() const { return m_buffer.size(); }
+    qsizetype received() const { return m_used; }
+    // Whether the last block taken in ended with EOT: the server finished what it sent.
+    bool endsWithEot() const { return m_used > 0 && m_buffer.at(m_used - 1) == EOT; }
     // After completion:
     QByteArray security() const;
     QByteArray application() const;
-    QByteArray data() const;
-    QByteArray leftover() const;
+    // The data (without the final EOT), in the reader's buffer.
+    QByteArrayView data() const;
+    // The data as an array of its own, without copying it; the reader is then empty.
+    QByteArray takeData();
 
 private:
     QByteArray m_buffer;
+    qsizetype m_used = 0; // bytes committed; the buffer may hold room beyond them
     qsizetype m_dataStart = -1; // known once both segments are in
-    qsizetype m_searched = 0; // data bytes already searched for EOT
-    qsizetype m_eot = -1;
     bool m_complete = false;
 };
 
@@ -62,7 +74,7 @@ private:
 // empty last line.
 QStringList splitLines(const QString &text);
 // The same lines straight from the reply's Windows-1252 bytes.
-QStringList replyLines(const QByteArray &data);
+QStringList replyLines(QByteArrayView data);
 
 // A socket address as the connect message writes it: IPv4 in dotted decimal; IPv6 as eight
 // groups of four upper-case hexadecimal digits, an IPv4-mapped one as dotted decimal.

@@ -30,6 +30,9 @@ struct TimeoutBook
 {
     milliseconds limit {0};
     Clock::time_point sentAt;
+    // The last sign of life of the server: the request sent, or the last bytes of its reply.
+    // The limit counts the silence since then, so that a long reply that keeps coming ends.
+    Clock::time_point heardAt;
     bool outstanding = false;
 };
 
@@ -162,11 +165,12 @@ void TZRQWinsock::NetError(const QString &action, int code)
     cvn::resetBusyCursor();
     if (code == 0) {
         const bool late = book().outstanding && book().limit.count() > 0
-            && Clock::now() - book().sentAt >= book().limit;
+            && Clock::now() - book().heardAt >= book().limit;
         code = late ? 10060 : t_lastError;
         if (code == 10004 || code == 10060)
-            m_flushNeeded = true;
+            m_flushNeeded = !m_answered;
     }
+    m_answered = false;
     book().outstanding = false;
     SocketError = code;
     throw cvn::makeBrokerError(action, code);
@@ -217,16 +221,36 @@ void TZRQWinsock::sendAll(int socket, const QByteArray &message)
     }
 }
 
+void TZRQWinsock::discardWaiting(int socket)
+{
+    // The server sends only in answer to a request, so bytes waiting before one is sent are
+    // the rest of an earlier reply (a block of it happened to end on a byte 4 of its data).
+    // Taken for the next reply they would spoil it.
+    char block[kBlock];
+    for (;;) {
+        const ssize_t n = ::recv(socket, block, sizeof block, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        return; // nothing more now, or the connection ended: the call will say so
+    }
+}
+
 void TZRQWinsock::drain(int socket, milliseconds limit)
 {
-    // The rest of a reply that came too late: read up to its EOT, bounded by the time limit
-    // so that a server that never finishes it does not block this call for ever.
-    const auto deadline = Clock::now() + limit;
+    // The rest of a reply that came too late: read up to a block that ends with EOT (an EOT
+    // inside a block is data), for as long as it keeps coming, so that a server that never
+    // finishes it does not block this call for ever; no more than the largest reply is read.
     char block[kBlock];
-    while (waitReadable(socket, deadline)) {
-        const ssize_t n = ::recv(socket, block, sizeof block, 0);
-        if (n <= 0 || std::memchr(block, cvn::wire::EOT, static_cast<std::size_t>(n)))
+    qsizetype drained = 0;
+    while (drained <= cvn::wire::kMaxReplyBytes) {
+        if (!waitReadable(socket, Clock::now() + limit))
             break;
+        const ssize_t n = ::recv(socket, block, sizeof block, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || block[n - 1] == cvn::wire::EOT)
+            break;
+        drained += n;
     }
     m_flushNeeded = false;
 }
@@ -235,6 +259,7 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
 {
     if (m_flushNeeded)
         drain(socket, limit);
+    discardWaiting(socket);
 
     QByteArray security;
     QByteArray application;
@@ -242,25 +267,35 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
     for (int attempt = 1; attempt <= 4; ++attempt) {
         book().limit = limit;
         book().sentAt = Clock::now();
+        book().heardAt = book().sentAt;
         book().outstanding = true;
         sendAll(socket, message);
+        book().heardAt = Clock::now();
 
-        // The server's answer must be complete within the limit: a server that stops
-        // answering gives WSAETIMEDOUT instead of a receive that never ends.
-        const auto deadline = limit.count() > 0 ? book().sentAt + limit : Clock::time_point::max();
+        // A server that falls silent for the whole limit gives WSAETIMEDOUT instead of a
+        // receive that never ends; a reply that keeps coming is read to its end.
         cvn::wire::ReplyReader reader;
         char block[kBlock];
         bool retried = false;
         while (!reader.complete()) {
+            const auto deadline =
+                limit.count() > 0 ? book().heardAt + limit : Clock::time_point::max();
             if (!waitReadable(socket, deadline)) {
                 t_lastError = 10060;
+                // Blocks that ended with EOT yet made no reply: the rest of an earlier reply
+                // ran into this one. The server has answered, so there is nothing to drain.
+                m_answered = reader.endsWithEot();
                 NetError(QStringLiteral("recv"), 0);
             }
-            // Segments are read a length byte at a time (retried once after a short pause);
-            // the data in blocks.
+            // A failure of the first receive (the segments) is retried once after a short
+            // pause. The first block goes through a buffer on the stack, so that a small reply
+            // costs no large allocation; the blocks after it are received straight into the
+            // reply.
             const bool inSegments = reader.received() == 0;
-            const ssize_t n = ::recv(socket, block, sizeof block, 0);
+            const ssize_t n = inSegments ? ::recv(socket, block, sizeof block, 0)
+                                         : ::recv(socket, reader.room(kBlock), kBlock, 0);
             if (n < 0) {
+                reader.commit(0);
                 if (errno == EINTR)
                     continue;
                 if (inSegments && !retried) {
@@ -275,7 +310,14 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
                 t_lastError = 0;
                 NetError(QStringLiteral("connection lost"), 0);
             }
-            reader.feed(block, n);
+            book().heardAt = Clock::now();
+            if ((inSegments ? reader.feed(block, n) : reader.commit(n)) && n == kBlock) {
+                // A full block that ends with EOT may have more behind it, already here and
+                // sent with it: then that EOT was data. (What comes later cannot be told from
+                // a new reply; the next call discards it before sending.)
+                const ssize_t more = ::recv(socket, reader.room(kBlock), kBlock, MSG_DONTWAIT);
+                reader.commit(more > 0 ? more : 0);
+            }
             if (!reader.complete() && reader.received() > cvn::wire::kMaxReplyBytes) {
                 m_flushNeeded = true;
                 NetError(QStringLiteral("recv"), 20001);
@@ -284,7 +326,7 @@ QByteArray TZRQWinsock::netCall(int socket, const QByteArray &message, milliseco
         book().outstanding = false;
         security = reader.security();
         application = reader.application();
-        data = reader.data();
+        data = reader.takeData();
         if (application != "U411")
             break;
         if (attempt == 4) {
@@ -448,13 +490,24 @@ void TZRQWinsock::NetworkDisconnect(int socket)
     if (!IsConnected)
         return;
     cvn::BusyCursor busy;
-    if (socket != kNoSocket) {
+    if (socket != kNoSocket && m_flushNeeded) {
+        // After a time-out the server is busy or gone: waiting for the rest of the late reply
+        // and then for the answer to "#BYE#" would only hold the program. The message is
+        // offered without waiting and the connection closed.
+        const QByteArray bye = cvn::wire::buildDisconnectMessage(CountWidth);
+        const ssize_t sent = ::send(socket, bye.constData(), static_cast<std::size_t>(bye.size()),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        Q_UNUSED(sent);
+        m_flushNeeded = false;
+    } else if (socket != kNoSocket) {
         try {
             netCall(socket, cvn::wire::buildDisconnectMessage(CountWidth),
                     std::min(limitOf(30), kDisconnectLimit));
         } catch (const EBrokerError &) {
             // The connection ends anyway.
         }
+    }
+    if (socket != kNoSocket) {
         lingerZero(socket);
         ::close(socket);
     }

@@ -54,11 +54,14 @@ public:
 private:
     QByteArray netCall(int socket, const QByteArray &message, std::chrono::milliseconds limit);
     void drain(int socket, std::chrono::milliseconds limit);
+    void discardWaiting(int socket);
     void sendAll(int socket, const QByteArray &message);
     std::chrono::milliseconds limitOf(int seconds) const;
     // Waits until socket is readable or the deadline passes; false on time-out.
     bool waitReadable(int socket, std::chrono::steady_clock::time_point deadline);
 
     bool m_flushNeeded = false;
+    // A call that timed out had received a block ending with EOT: nothing late is to come.
+    bool m_answered = false;
     std::chrono::milliseconds m_override {0};
 };

@@ -39,7 +39,7 @@ const char kUsage[] =
     "  --context NAME   the application context opened before the call\n"
     "  --division N     the division to sign on to, for a user with several\n"
     "                   (default: the user's default division)\n"
-    "  --timeout S      seconds to wait for a reply (at least 30)\n"
+    "  --timeout S      seconds the server may stay silent during a call (at least 30)\n"
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"

@@ -273,6 +273,34 @@ ScriptedServer::Reply ScriptedServer::Reply::stalled(int partBytes, int stallMs,
     return r;
 }
 
+ScriptedServer::Reply ScriptedServer::Reply::inPieces(QList<QPair<int, QByteArray>> pieces,
+                                                      bool closeAfter)
+{
+    Reply r;
+    r.kind = Raw;
+    r.pieces = std::move(pieces);
+    r.closeAfter = closeAfter;
+    return r;
+}
+
+ScriptedServer::Reply ScriptedServer::Reply::trickled(const QStringList &l, int gapMs)
+{
+    QList<QPair<int, QByteArray>> pieces;
+    QByteArray piece("\0\0", 2);
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        piece += toCp(l.at(i));
+        if (i + 1 < l.size())
+            piece += "\r\n";
+        else
+            piece += char(4);
+        pieces.append({i == 0 ? 0 : gapMs, piece});
+        piece.clear();
+    }
+    if (l.isEmpty())
+        pieces.append({0, QByteArray("\0\0\4", 3)});
+    return inPieces(std::move(pieces));
+}
+
 struct ScriptedServer::State
 {
     std::mutex mutex;
@@ -329,6 +357,12 @@ struct ScriptedServer::State
     {
         if (reply.delayMs > 0 && !pause(reply.delayMs))
             return false;
+        for (const auto &[pauseMs, piece] : reply.pieces) {
+            if (!pause(pauseMs) || !sendAll(fd, piece))
+                return false;
+        }
+        if (!reply.pieces.isEmpty())
+            return !reply.closeAfter;
         QByteArray bytes;
         switch (reply.kind) {
         case Reply::Close:

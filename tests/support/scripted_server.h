@@ -66,6 +66,14 @@ public:
         static Reply delayed(int ms, QStringList l);
         // The first partBytes of the reply, then silence for stallMs, then the rest.
         static Reply stalled(int partBytes, int stallMs, QStringList l);
+
+        // Bytes sent as they are, piece by piece, each after a pause of its own (ms), so
+        // that the client receives them as separate blocks.
+        QList<QPair<int, QByteArray>> pieces;
+        static Reply inPieces(QList<QPair<int, QByteArray>> pieces, bool closeAfter = false);
+        // A reply of lines that trickles: one line at a time, gapMs apart (the segments go
+        // with the first line, the EOT with the last).
+        static Reply trickled(const QStringList &l, int gapMs);
     };
 
     using Handler = std::function<Reply(const Request &)>;

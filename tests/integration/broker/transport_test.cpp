@@ -188,6 +188,114 @@ TEST_F(TransportTest, SilentServerTimesOutAndTheLateReplyIsDrained)
     EXPECT_FALSE(transport.flushNeeded());
 }
 
+// tessel-server blanks byte 4 in the data it sends, so it never shows these: a server may send
+// it, and the reply then runs to the EOT that ends the block.
+TEST_F(TransportTest, ByteFourInsideTheData)
+{
+    transport.setTimeLimitOverride(3000ms);
+    server.answer(QStringLiteral("NEXT"), {QStringLiteral("fresh")});
+    const QByteArray data("A\x04"
+                          "B\r\nC");
+
+    // In one send: the byte is data.
+    server.answerOnce(QStringLiteral("ONE"), Reply::raw(ScriptedServer::encodeReply({}, {}, data)));
+    EXPECT_EQ(call(QStringLiteral("ONE")), QStringLiteral("A\u0004B\r\nC"));
+
+    // Split across two sends right after it: the first block looks like a whole reply (the
+    // framing cannot tell), but the tail that follows is not taken for the next reply.
+    server.answerOnce(QStringLiteral("TWO"),
+                      Reply::inPieces({{0, QByteArray("\0\0A\x04", 4)}, {200, "B\r\nC\x04"}}));
+    EXPECT_EQ(call(QStringLiteral("TWO")), QStringLiteral("A"));
+    std::this_thread::sleep_for(500ms); // the tail is in by now
+    EXPECT_FALSE(transport.flushNeeded());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    // The same, with the next call sent before the tail arrives: the tail runs into that
+    // call's reply, which fails; the server has answered it, though, so the call after it
+    // neither drains nor waits.
+    transport.setTimeLimitOverride(700ms);
+    server.answerOnce(QStringLiteral("TWO"),
+                      Reply::inPieces({{0, QByteArray("\0\0A\x04", 4)}, {200, "B\r\nC\x04"}}));
+    EXPECT_EQ(call(QStringLiteral("TWO")), QStringLiteral("A"));
+    EXPECT_EQ(failure(QStringLiteral("NEXT")).Code, 10060);
+    EXPECT_FALSE(transport.flushNeeded());
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_LT(std::chrono::steady_clock::now() - after, 300ms);
+}
+
+TEST_F(TransportTest, ReplyThatKeepsComingOutlastsTheLimit)
+{
+    // The limit counts silence: lines 250 ms apart for about three times the limit.
+    // (tessel-server writes each reply whole, so it never shows this; a server that streams
+    // a long list as it builds it does.)
+    transport.setTimeLimitOverride(1000ms);
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    server.answerOnce(QStringLiteral("TRICKLE"), Reply::trickled(lines, 250));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(QStringLiteral("TRICKLE")), lines.join(QStringLiteral("\r\n")));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+TEST_F(TransportTest, SilenceInTheMiddleOfAReplyTimesOut)
+{
+    transport.setTimeLimitOverride(700ms);
+    server.answerOnce(QStringLiteral("PART"),
+                      Reply::inPieces({{0, QByteArray("\0\0one\r\n", 7)},
+                                       {300, "two\r\n"},
+                                       {300, "three\r\n"},
+                                       {1500, "rest\x04"}}));
+    const auto start = std::chrono::steady_clock::now();
+    const EBrokerError e = failure(QStringLiteral("PART"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(e.Code, 10060);
+    EXPECT_EQ(e.Action, QStringLiteral("recv"));
+    // The limit runs from the last line, not from the request.
+    EXPECT_GE(took, 1250ms);
+    EXPECT_LT(took, 2000ms);
+    EXPECT_TRUE(transport.flushNeeded());
+
+    transport.setTimeLimitOverride(3000ms);
+    server.answer(QStringLiteral("NEXT"), {QStringLiteral("fresh")});
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+}
+
+TEST_F(TransportTest, LateReplyWithAByteFourIsDrainedToItsEnd)
+{
+    transport.setTimeLimitOverride(500ms);
+    // Nothing within the limit; then a late reply whose first block holds a byte 4 of its
+    // data, and whose end comes a little later.
+    server.answerOnce(QStringLiteral("LATE"),
+                      Reply::inPieces({{800,
+                                        QByteArray("\0\0st\x04"
+                                                   "ale",
+                                                   8)},
+                                       {200, "tail\x04"}}));
+    EXPECT_EQ(failure(QStringLiteral("LATE")).Code, 10060);
+    transport.setTimeLimitOverride(3000ms);
+    server.answer(QStringLiteral("NEXT"), {QStringLiteral("fresh")});
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+    EXPECT_EQ(call(QStringLiteral("NEXT")), QStringLiteral("fresh"));
+}
+
+TEST_F(TransportTest, DisconnectAfterATimeOutDoesNotWaitForTheServer)
+{
+    transport.setTimeLimitOverride(400ms);
+    server.answerOnce(QStringLiteral("HANG"), Reply::delayed(20000, {QStringLiteral("late")}));
+    EXPECT_EQ(failure(QStringLiteral("HANG")).Code, 10060);
+    // Neither the rest of the late reply nor the answer to "#BYE#" is awaited.
+    const auto start = std::chrono::steady_clock::now();
+    transport.NetworkDisconnect(socket);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_FALSE(transport.IsConnected);
+    EXPECT_FALSE(transport.flushNeeded());
+}
+
 TEST_F(TransportTest, BrokenRepliesGiveBrokerErrors)
 {
     transport.setTimeLimitOverride(500ms);

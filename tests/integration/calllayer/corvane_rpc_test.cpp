@@ -3,6 +3,7 @@
 #include "scripted_server.h"
 #include "testpaths.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -38,7 +39,7 @@ protected:
     }
 
     Outcome run(const QStringList &args, const QString &codes = QStringLiteral("DEMO1;DEMO1!!"),
-                const QString &outputFile = QString())
+                const QString &outputFile = QString(), int waitMs = 20000)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +54,7 @@ protected:
             p.setStandardOutputFile(outputFile);
         p.start(QStringLiteral(CORVANE_RPC_EXE), args);
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_TRUE(p.waitForFinished(waitMs));
         Outcome r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -240,6 +241,25 @@ TEST_F(CorvaneRpcTest, ExitCodes)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(),
               QStringLiteral("corvane-rpc ") + QStringLiteral(CORVANE_VERSION_TEXT));
+}
+
+TEST_F(CorvaneRpcTest, ClosesAtOnceAfterATimeOut)
+{
+    // The tool's shortest limit, 30 s, is the only way to time a call out in the tool itself
+    // (the transport's tests use shorter limits). After the time-out it used to wait 10 s more:
+    // 5 s draining the late reply and 5 s for the answer to "#BYE#".
+    server.answer(QStringLiteral("QXKT HANG"), Reply::delayed(60000, {QStringLiteral("late")}));
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome r = run(at()
+                              + QStringList {QStringLiteral("--timeout"), QStringLiteral("30"),
+                                             QStringLiteral("QXKT HANG")},
+                          QStringLiteral("DEMO1;DEMO1!!"), QString(), 45000);
+    const qint64 took = timer.elapsed();
+    EXPECT_EQ(r.exitCode, 2) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Broker error code: 10060"))) << qPrintable(r.err);
+    EXPECT_GE(took, 30000);
+    EXPECT_LT(took, 33000);
 }
 
 TEST_F(CorvaneRpcTest, AsksForTheCodesOnTheTerminalWithoutEcho)

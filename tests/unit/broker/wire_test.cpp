@@ -143,7 +143,7 @@ TEST(ConnectMessageTest, ConnectAndDisconnectBytes)
 
 TEST(ReplyReaderTest, SegmentsDataAndPieces)
 {
-    const QByteArray reply = bytes({ch(2), "SX", ch(4), "U411", "line1\r\nline2", ch(4), "more"});
+    const QByteArray reply = bytes({ch(2), "SX", ch(4), "U411", "line1\r\nline2", ch(4)});
     // Fed whole and one byte at a time, the reply reads the same.
     for (int step : {static_cast<int>(reply.size()), 1}) {
         ReplyReader r;
@@ -154,6 +154,8 @@ TEST(ReplyReaderTest, SegmentsDataAndPieces)
         EXPECT_EQ(r.security(), "SX");
         EXPECT_EQ(r.application(), "U411");
         EXPECT_EQ(r.data(), "line1\r\nline2");
+        EXPECT_EQ(r.takeData(), "line1\r\nline2");
+        EXPECT_FALSE(r.complete());
     }
     ReplyReader empty;
     EXPECT_TRUE(empty.feed("\0\0\4", 3));
@@ -163,6 +165,77 @@ TEST(ReplyReaderTest, SegmentsDataAndPieces)
                                 "ab",
                                 3)); // security segment longer than the bytes
     EXPECT_FALSE(truncated.complete());
+}
+
+TEST(ReplyReaderTest, OnlyAnEotThatEndsABlockEndsTheReply)
+{
+    // A byte 4 inside the data is data when more bytes come in the same block; a block that
+    // ends on one cannot be told from the end, but a later block continues the reply.
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> blocks;
+        bool complete;
+        QByteArray data;
+    } cases[] = {
+        {"EOT inside one block",
+         {bytes({ch(0), ch(0), "A", ch(4), "B\r\nC", ch(4)})},
+         true,
+         bytes({"A", ch(4), "B\r\nC"})},
+        {"EOT ending the first of two blocks",
+         {bytes({ch(0), ch(0), "A", ch(4)}), bytes({"B\r\nC", ch(4)})},
+         true,
+         bytes({"A", ch(4), "B\r\nC"})},
+        {"data after the last EOT", {bytes({ch(0), ch(0), "A", ch(4), "B"})}, false, {}},
+        {"EOT ending a block inside the segments",
+         {bytes({ch(1), ch(4)}), bytes({ch(1), ch(4), "x", ch(4)})},
+         true,
+         "x"},
+        {"EOT as the whole application segment", {bytes({ch(0), ch(1), ch(4)})}, false, {}},
+        {"only EOTs", {bytes({ch(0), ch(0), ch(4), ch(4), ch(4)})}, true, bytes({ch(4), ch(4)})},
+    };
+    for (const auto &c : cases) {
+        ReplyReader r;
+        for (const QByteArray &block : c.blocks)
+            r.feed(block.constData(), block.size());
+        EXPECT_EQ(r.complete(), c.complete) << c.name;
+        EXPECT_EQ(r.data(), c.data) << c.name;
+    }
+    ReplyReader r;
+    EXPECT_TRUE(r.feed("\0\0A\4", 4)); // complete as far as the framing can tell
+    EXPECT_EQ(r.data(), "A");
+    EXPECT_FALSE(r.feed("B", 1));
+    EXPECT_TRUE(r.feed("\4", 1));
+    EXPECT_EQ(r.data(), bytes({"A", ch(4), "B"}));
+}
+
+TEST(ReplyReaderTest, ReceivesInPlace)
+{
+    // Blocks written into the reader's own room, larger than what arrives, as recv() does.
+    QByteArray reply = bytes({ch(0), ch(0)});
+    for (int i = 0; i < 5000; ++i)
+        reply += "line " + QByteArray::number(i) + "\r\n";
+    reply += ch(4);
+    ReplyReader r;
+    constexpr qsizetype kRoom = 4096;
+    for (qsizetype at = 0; at < reply.size(); at += 1000) {
+        char *room = r.room(kRoom);
+        const qsizetype n = std::min<qsizetype>(1000, reply.size() - at);
+        std::memcpy(room, reply.constData() + at, static_cast<std::size_t>(n));
+        r.commit(n);
+        EXPECT_EQ(r.received(), at + n);
+    }
+    ASSERT_TRUE(r.complete());
+    const QByteArray data = r.takeData();
+    EXPECT_EQ(data, reply.mid(2, reply.size() - 3));
+    // A receive that failed commits nothing and leaves the reader as it was.
+    ReplyReader failed;
+    failed.feed("\0\0ab", 4);
+    failed.room(kRoom);
+    EXPECT_FALSE(failed.commit(0));
+    EXPECT_EQ(failed.received(), 4);
+    EXPECT_TRUE(failed.feed("\4", 1));
+    EXPECT_EQ(failed.data(), "ab");
 }
 
 TEST(SplitLinesTest, LineBreaks)
@@ -179,6 +252,12 @@ TEST(SplitLinesTest, LineBreaks)
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
         {QStringLiteral("\r\n\r\nx"), {QString(), QString(), QStringLiteral("x")}},
         {QStringLiteral("a\n\r"), {QStringLiteral("a"), QString()}},
+        {QStringLiteral("\r"), {QString()}},
+        {QStringLiteral("\r\n"), {QString()}},
+        {QStringLiteral("\n\n"), {QString(), QString()}},
+        {QStringLiteral("a\r\r\nb\r"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral("ab\ncd\r\n\ref"),
+         {QStringLiteral("ab"), QStringLiteral("cd"), QString(), QStringLiteral("ef")}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(splitLines(c.text), c.lines) << qPrintable(c.text);
@@ -186,6 +265,27 @@ TEST(SplitLinesTest, LineBreaks)
     }
     EXPECT_EQ(replyLines(QByteArray("O\x92NEIL\r\n\x80 5")),
               (QStringList {QStringLiteral("O\u2019NEIL"), QStringLiteral("\u20ac 5")}));
+}
+
+TEST(SplitLinesTest, ReplyBytesSplitAsTheirText)
+{
+    // Every text of up to seven characters from line breaks, a letter, a byte of the code
+    // page's own range and one of Latin-1: the bytes split as their text does.
+    const char alphabet[] = {'a', '\r', '\n', '\x92', '\xe9'};
+    for (int length = 0; length <= 7; ++length) {
+        int total = 1;
+        for (int i = 0; i < length; ++i)
+            total *= 5;
+        for (int n = 0; n < total; ++n) {
+            QByteArray data;
+            for (int i = 0, v = n; i < length; ++i, v /= 5)
+                data.append(alphabet[v % 5]);
+            // Long enough that the eight-byte look for code-page bytes is used too.
+            const QByteArray padded = QByteArray(9, 'x') + data;
+            for (const QByteArray &b : {data, padded})
+                ASSERT_EQ(replyLines(b), splitLines(cvn::wireText(b))) << b.toHex().constData();
+        }
+    }
 }
 
 TEST(AddressTextTest, Forms)
