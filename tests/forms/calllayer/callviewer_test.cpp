@@ -8,6 +8,7 @@
 #include "msgbox_responder.h"
 #include "scripted_server.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,12 +128,31 @@ TEST_F(CallViewerTest, ClosingStoresTheCallsRetained)
         TfrmBroker form;
         form.show();
         child<QLineEdit>(form, "txtMaxCalls")->setText(QLatin1String(c.text));
-        // Esc going down does nothing; it closes when released.
-        QTest::keyPress(&form, Qt::Key_Escape);
-        EXPECT_TRUE(form.isVisible());
-        QTest::keyRelease(&form, Qt::Key_Escape);
+        child<QPushButton>(form, "btnClose")->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(RPCLogLimit(), c.limit);
+    }
+}
+
+// Esc closes the form, on its way up, whichever of its controls has the focus.
+TEST_F(CallViewerTest, EscReleasedInAnyControlClosesTheForm)
+{
+    for (const char *name : {"txtMaxCalls", "memData", "cmdNext", "btnClose"}) {
+        SCOPED_TRACE(name);
+        SetRPCLogLimit(40);
+        TfrmBroker form;
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        child<QLineEdit>(form, "txtMaxCalls")->setText(QStringLiteral("9"));
+        child<QWidget>(form, name)->setFocus();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyPress(focus, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        QTest::keyRelease(focus, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(RPCLogLimit(), 9);
     }
 }
 
@@ -152,7 +172,9 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
             seen = callId->text() + u'|'
                 + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
             focus = callId->focusPolicy();
-            QTest::keyRelease(w, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
         ShowCallLog();
         EXPECT_TRUE(driver->ran());
