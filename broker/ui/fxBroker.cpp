@@ -56,7 +56,7 @@ TfrmBroker::TfrmBroker(QWidget *owner)
 
     lblMaxCalls = new QLabel(QStringLiteral("Max Calls Retained"), pnlTop);
     lblMaxCalls->setObjectName(QStringLiteral("lblMaxCalls"));
-    lblMaxCalls->setGeometry(8, 6, 100, 14);
+    lblMaxCalls->setGeometry(8, 6, 150, 14);
 
     udMax = new QSpinBox(pnlTop);
     udMax->setObjectName(QStringLiteral("udMax"));

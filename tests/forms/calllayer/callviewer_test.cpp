@@ -3,7 +3,9 @@
 #include "broker/rpccall.h"
 #include "broker/ui/fRpcConfig.h"
 #include "broker/ui/fxBroker.h"
+#include "common/formscaling.h"
 #include "common/screenreader.h"
+#include "layout_checks.h"
 #include "modal_driver.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
@@ -84,6 +86,20 @@ TEST_F(CallViewerTest, AnEmptyLogShowsNothingAndCallIdZero)
     child<QPushButton>(form, "cmdNext")->click();
     EXPECT_EQ(callId(form), QStringLiteral("Last Call Minus: 0"));
     EXPECT_TRUE(shown(form).isEmpty());
+}
+
+TEST_F(CallViewerTest, EveryControlIsWholeAtTheDesignSizeAndFittedToTheFont)
+{
+    const QStringList controls {u"lblMaxCalls"_qs, u"udMax"_qs,   u"txtMaxCalls"_qs,
+                                u"lblCallID"_qs,   u"btnRLT"_qs,  u"cmdPrev"_qs,
+                                u"cmdNext"_qs,     u"memData"_qs, u"btnClose"_qs};
+    TfrmBroker form;
+    form.showNewest();
+    cvn::test::checkWindowLayout(form, u"callviewer"_qs, controls);
+    TfrmBroker fitted;
+    FitFormToFont(&fitted);
+    fitted.showNewest();
+    cvn::test::checkWindowLayout(fitted, u"callviewer-fitted"_qs, controls);
 }
 
 TEST_F(CallViewerTest, PrevAndNextWalkTheLogWithinItsEnds)
