@@ -178,7 +178,7 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
     CallRPC(QStringLiteral("QXKT PING"), {QStringLiteral("newest")});
     for (const bool reader : {false, true}) {
         SCOPED_TRACE(reader);
-        cvn::setScreenReaderProbes({[] { return QList<cvn::ProcessEntry> {}; },
+        cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
                                     [] { return QStringList {}; }, [reader] { return reader; }});
         QString seen;
         Qt::FocusPolicy focus = Qt::NoFocus;
