@@ -26,6 +26,15 @@ private:
 
 using SB = QMessageBox::StandardButton;
 
+// The control of the box that has the keyboard focus, where the user's keys go.
+QWidget *focusIn(QWidget *box)
+{
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_NE(focus, nullptr);
+    return focus ? focus : box;
+}
+
 TEST_F(WidgetMessageBoxTest, FlagsChooseButtonsIconDefaultAndTheAnswer)
 {
     enum Press { Click, Enter, Escape };
@@ -77,8 +86,7 @@ TEST_F(WidgetMessageBoxTest, FlagsChooseButtonsIconDefaultAndTheAnswer)
             if (c.press == Click)
                 box->button(c.clicked)->click();
             else
-                QTest::keyClick(QApplication::focusWidget(),
-                                c.press == Enter ? Qt::Key_Return : Qt::Key_Escape);
+                QTest::keyClick(focusIn(box), c.press == Enter ? Qt::Key_Return : Qt::Key_Escape);
         });
         EXPECT_EQ(ShowMsgBox(text, QStringLiteral("Dosing"), c.flags), c.answer);
         EXPECT_TRUE(driver->ran());
@@ -122,9 +130,8 @@ TEST_F(WidgetMessageBoxTest, OnlyABoxWithCancelOrOkAloneCanBeEscapedOrClosed)
                 auto *box = qobject_cast<QMessageBox *>(w);
                 ASSERT_NE(box, nullptr);
                 closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
-                ASSERT_NE(QApplication::focusWidget(), nullptr);
                 if (way == Escape)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    QTest::keyClick(focusIn(box), Qt::Key_Escape);
                 else if (way == CloseBox)
                     clickCloseBox(box);
                 else
