@@ -1,5 +1,7 @@
 #include "common/pieces.h"
 
+#include "common/cp1252.h"
+
 namespace {
 
 // The text as the server's string functions see it: up to the first NUL.
@@ -62,8 +64,25 @@ QString FilterText(const QString &line, int tabWidth)
 {
     QString result;
     result.reserve(line.size());
-    for (const QChar ch : line) {
-        const int code = ch.unicode() % 256;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = line.at(i);
+        // The line goes to the server in Windows-1252: a character past Latin-1 is judged
+        // by the byte it becomes there. The code page's own characters at 0x80..0x9F (the
+        // dashes, curly quotes, "€" ...) print and stay; a character the code page lacks
+        // would arrive as "?", and a surrogate pair is one such character.
+        if (ch.unicode() > 0xFF) {
+            if (ch.isHighSurrogate() && i + 1 < n && line.at(i + 1).isLowSurrogate()) {
+                ++i;
+                result.append(u'?');
+            } else if (cvn::toCp1252(QStringView(&ch, 1)) == "?") {
+                result.append(u'?');
+            } else {
+                result.append(ch);
+            }
+            continue;
+        }
+        const int code = ch.unicode();
         if (code == 9) {
             const int width = tabWidth > 0 ? tabWidth : 1;
             const int spaces = width - static_cast<int>(result.size() % width);
@@ -73,6 +92,7 @@ QString FilterText(const QString &line, int tabWidth)
         } else if (code < 32) {
             // other control characters are dropped
         } else if (code >= 128 && code <= 159) {
+            // the C1 control characters, which do not print
             result.append(u'?');
         } else {
             result.append(ch);

@@ -20,8 +20,10 @@ QString PieceRange(const QString &text, QChar delim, int first, int last);
 int CountSubstring(const QString &text, const QString &sub);
 
 // A line cleaned for the server: tabs expanded to tabWidth, line breaks and no-break
-// spaces turned into spaces, other control characters dropped, codes 128..159 turned into
-// "?", and trailing spaces folded into exactly one.
+// spaces turned into spaces, other control characters dropped, the C1 controls
+// U+0080..U+009F and characters Windows-1252 cannot carry turned into "?", and trailing
+// spaces folded into exactly one. Characters the code page has above Latin-1 (en dash,
+// curly quotes, "€") are kept.
 QString FilterText(const QString &line, int tabWidth);
 
 // The destination holds exactly the source's lines.

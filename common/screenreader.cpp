@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
@@ -17,14 +17,43 @@ namespace {
 ScreenReaderProbes g_probes;
 std::optional<bool> g_answer;
 
-QString readLink(const QString &path)
+// The link's target, or empty.
+QByteArray readLink(const QByteArray &path)
 {
-    const QByteArray native = QFile::encodeName(path);
     char buffer[4096];
-    const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer);
+    const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
-        return QString();
-    return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
+        return QByteArray();
+    return QByteArray(buffer, static_cast<qsizetype>(n));
+}
+
+// The first line of a small file, or empty.
+QByteArray readFirstLine(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0)
+        return QByteArray();
+    QByteArray line(buffer, static_cast<qsizetype>(n));
+    const qsizetype end = line.indexOf('\n');
+    if (end >= 0)
+        line.truncate(end);
+    return line;
+}
+
+bool allDigits(const char *name)
+{
+    if (!*name)
+        return false;
+    for (; *name; ++name) {
+        if (*name < '0' || *name > '9')
+            return false;
+    }
+    return true;
 }
 
 // The program named by the SCREADER switch, or empty.
@@ -49,32 +78,44 @@ bool equalsAny(const ProcessEntry &p, const QString &wanted, bool withPath)
     const auto same = [&](const QString &s) {
         return !s.isEmpty() && s.compare(wanted, Qt::CaseInsensitive) == 0;
     };
-    return same(p.name) || same(QFileInfo(p.path).fileName()) || (withPath && same(p.path));
+    if (same(p.name))
+        return true;
+    if (p.path.isEmpty())
+        return false;
+    return same(p.path.mid(p.path.lastIndexOf(u'/') + 1)) || (withPath && same(p.path));
 }
 
 } // namespace
 
-QList<ProcessEntry> runningProcesses()
+QList<ProcessEntry> runningProcesses(ProcessDetail detail, const QString &procRoot)
 {
+    // Plain system calls: this runs at every start, over every process of the machine.
     QList<ProcessEntry> processes;
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        entry.toLongLong(&numeric);
-        if (!numeric)
+    const QByteArray root = QFile::encodeName(procRoot) + '/';
+    DIR *dir = ::opendir(root.constData());
+    if (!dir)
+        return processes;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!allDigits(entry->d_name))
             continue;
+        const QByteArray base = root + entry->d_name;
         ProcessEntry p;
-        QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            p.name = QString::fromUtf8(comm.readAll()).trimmed();
-        p.path = readLink(proc.filePath(entry + QStringLiteral("/exe")));
-        if (p.path.endsWith(QStringLiteral(" (deleted)")))
-            p.path.chop(10);
+        p.name = QString::fromUtf8(readFirstLine(base + "/comm")).trimmed();
+        if (detail == ProcessDetail::NamesAndPaths) {
+            p.path = QFile::decodeName(readLink(base + "/exe"));
+            if (p.path.endsWith(QStringLiteral(" (deleted)")))
+                p.path.chop(10);
+        }
         if (!p.name.isEmpty() || !p.path.isEmpty())
             processes.append(p);
     }
+    ::closedir(dir);
     return processes;
+}
+
+bool screenReaderRuleNeedsPaths(const QStringList &arguments)
+{
+    return !switchProgram(arguments).isEmpty();
 }
 
 bool screenReaderProcessRunning(const QList<ProcessEntry> &processes, const QStringList &arguments)
@@ -129,12 +170,19 @@ bool ScreenReaderActive()
 {
     if (!cvn::g_answer) {
         const auto &probes = cvn::g_probes;
-        const QList<cvn::ProcessEntry> processes =
-            probes.processes ? probes.processes() : cvn::runningProcesses();
-        const QStringList arguments =
-            probes.arguments ? probes.arguments() : QCoreApplication::arguments();
-        cvn::g_answer = cvn::screenReaderProcessRunning(processes, arguments)
-            || (probes.desktopFlag ? probes.desktopFlag() : cvn::desktopScreenReaderFlag());
+        // The desktop's flag costs one call; the process list grows with the machine.
+        if (probes.desktopFlag ? probes.desktopFlag() : cvn::desktopScreenReaderFlag()) {
+            cvn::g_answer = true;
+        } else {
+            const QStringList arguments =
+                probes.arguments ? probes.arguments() : QCoreApplication::arguments();
+            const cvn::ProcessDetail detail = cvn::screenReaderRuleNeedsPaths(arguments)
+                ? cvn::ProcessDetail::NamesAndPaths
+                : cvn::ProcessDetail::Names;
+            const QList<cvn::ProcessEntry> processes =
+                probes.processes ? probes.processes(detail) : cvn::runningProcesses(detail);
+            cvn::g_answer = cvn::screenReaderProcessRunning(processes, arguments);
+        }
     }
     return *cvn::g_answer;
 }

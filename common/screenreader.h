@@ -11,7 +11,9 @@
 
 #include <functional>
 
-// The first answer is kept for the rest of the run.
+// The desktop's flag is asked first; the processes are listed only when it says no, and
+// their paths only when the command line's switch needs them. The first answer is kept for
+// the rest of the run.
 bool ScreenReaderActive();
 
 namespace cvn {
@@ -22,8 +24,17 @@ struct ProcessEntry
     QString path; // full path of its executable; empty when it cannot be read
 };
 
-// The processes of the machine, from /proc.
-QList<ProcessEntry> runningProcesses();
+// How much of each process to read: the names are cheap (one small file each); the
+// executable's path costs a link lookup per process, so it is read only when asked for.
+enum class ProcessDetail { Names, NamesAndPaths };
+
+// The processes of the machine, from procRoot (a folder laid out as /proc).
+QList<ProcessEntry> runningProcesses(ProcessDetail detail = ProcessDetail::NamesAndPaths,
+                                     const QString &procRoot = QStringLiteral("/proc"));
+
+// Whether the process rule needs the executables' paths for this command line: only the
+// program named by the SCREADER switch may be matched by its path.
+bool screenReaderRuleNeedsPaths(const QStringList &arguments);
 
 // The process rule over a process list and the program's command line (its first
 // element, the program itself, is not looked at).
@@ -36,7 +47,7 @@ bool desktopScreenReaderFlag();
 
 struct ScreenReaderProbes
 {
-    std::function<QList<ProcessEntry>()> processes;
+    std::function<QList<ProcessEntry>(ProcessDetail)> processes;
     std::function<QStringList()> arguments;
     std::function<bool()> desktopFlag;
 };

@@ -1,6 +1,8 @@
 #include "common/widgetmsgbox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,6 +39,48 @@ QList<ButtonChoice> buttonsFor(unsigned type)
     }
 }
 
+// As on Windows, Escape and the close box answer only a box with a Cancel button (Cancel)
+// or a box with OK alone (OK); a question such as Yes/No must be answered with a button.
+bool escapable(unsigned type)
+{
+    return type != MB_YESNO && type != MB_ABORTRETRYIGNORE;
+}
+
+// QMessageBox lets Escape and the close box choose "No" or "Abort" by itself.
+class ApplicationMessageBox : public QMessageBox
+{
+public:
+    ApplicationMessageBox(QWidget *parent, bool escapable)
+        : QMessageBox(parent)
+        , m_escapable(escapable)
+    { }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!m_escapable && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_escapable) {
+            QMessageBox::closeEvent(event);
+        } else if (event->spontaneous()) {
+            // The user's close box does nothing.
+            event->ignore();
+        } else {
+            // The program itself may still close it (when it ends): no button was chosen.
+            QDialog::closeEvent(event);
+        }
+    }
+
+private:
+    bool m_escapable;
+};
+
 QMessageBox::Icon iconFor(unsigned flags)
 {
     switch (flags & MB_ICONMASK) {
@@ -57,7 +101,12 @@ QMessageBox::Icon iconFor(unsigned flags)
 
 int WidgetMessageBoxPresenter::present(const QString &text, const QString &caption, unsigned flags)
 {
-    QMessageBox box(QApplication::activeWindow());
+    const unsigned type = flags & MB_TYPEMASK;
+    ApplicationMessageBox box(QApplication::activeWindow(), escapable(type));
+    if (!escapable(type)) {
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint);
+    }
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setWindowTitle(caption);
@@ -65,7 +114,7 @@ int WidgetMessageBoxPresenter::present(const QString &text, const QString &capti
     if (flags & MB_TOPMOST)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    const QList<ButtonChoice> choices = buttonsFor(flags & MB_TYPEMASK);
+    const QList<ButtonChoice> choices = buttonsFor(type);
     QList<QPair<QAbstractButton *, int>> answers;
     for (const ButtonChoice &choice : choices)
         answers.append({box.addButton(choice.button), choice.answer});

@@ -9,7 +9,9 @@ namespace cvn {
 // Shows each box modally over the active window: the type bits choose the buttons, the
 // icon bits the icon, the default-button bits the button Enter chooses, MB_TOPMOST keeps
 // the box above other windows; the button clicked comes back as its ID* code. Text is
-// shown as plain text, never as markup.
+// shown as plain text, never as markup. Escape and the close box answer Cancel, or OK on a
+// box with OK alone; a box without either (Yes/No, Abort/Retry/Ignore) has no close box and
+// ignores Escape.
 class WidgetMessageBoxPresenter : public MessageBoxPresenter
 {
 public:

@@ -9,6 +9,7 @@
 #include "broker/busycursor.h"
 #include "broker/rpccall.h"
 #include "common/fileversion.h"
+#include "common/firstpaint.h"
 #include "encounter/fDSN.h"
 
 #include <QApplication>
@@ -92,6 +93,10 @@ int main(int argc, char *argv[])
             std::fputs("corvane: main window shown\n", stdout);
             std::fflush(stdout);
             QTimer::singleShot(autoCloseMs, &main, &QWidget::close);
+        });
+        cvn::afterFirstPaint(&main, []() {
+            std::fputs("corvane: main window painted\n", stdout);
+            std::fflush(stdout);
         });
     }
     centreOnScreen(main);

@@ -25,6 +25,7 @@ namespace {
 constexpr int kClientWidth = 427;
 constexpr int kClientHeight = 273;
 constexpr int kTopHeight = 53;
+constexpr int kBottomHeight = 33;
 // The largest count the up-down control can show.
 constexpr int kMaxCallsShown = 32767;
 // What txtMaxCalls means when it holds no number.
@@ -55,7 +56,7 @@ TfrmBroker::TfrmBroker(QWidget *owner)
 
     lblMaxCalls = new QLabel(QStringLiteral("Max Calls Retained"), pnlTop);
     lblMaxCalls->setObjectName(QStringLiteral("lblMaxCalls"));
-    lblMaxCalls->setGeometry(8, 6, 100, 14);
+    lblMaxCalls->setGeometry(8, 6, 150, 14);
 
     udMax = new QSpinBox(pnlTop);
     udMax->setObjectName(QStringLiteral("udMax"));
@@ -98,12 +99,30 @@ TfrmBroker::TfrmBroker(QWidget *owner)
 
     memData = new QTextEdit(this);
     memData->setObjectName(QStringLiteral("memData"));
-    memData->setGeometry(0, kTopHeight, kClientWidth, kClientHeight - kTopHeight);
+    memData->setGeometry(0, kTopHeight, kClientWidth, kClientHeight - kTopHeight - kBottomHeight);
     memData->setReadOnly(true);
     memData->setLineWrapMode(QTextEdit::NoWrap);
     memData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cvn::setAnchors(memData, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    // A way out for a mouse user as well as Esc.
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setGeometry(0, kClientHeight - kBottomHeight, kClientWidth, kBottomHeight);
+    cvn::setAnchors(pnlBottom, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    btnClose = new QPushButton(QStringLiteral("&Close"), pnlBottom);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setGeometry(kClientWidth - 83, 4, 75, 25);
+    btnClose->setAutoDefault(false);
+    cvn::setAnchors(btnClose, Qt::RightEdge | Qt::BottomEdge);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    // Esc closes the form whichever control has the focus: the spin box and the memo
+    // would keep the key to themselves.
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    for (QWidget *control : controls)
+        control->installEventFilter(this);
 
     connect(cmdPrev, &QPushButton::clicked, this, &TfrmBroker::cmdPrevClick);
     connect(cmdNext, &QPushButton::clicked, this, &TfrmBroker::cmdNextClick);
@@ -188,24 +207,35 @@ void TfrmBroker::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+bool TfrmBroker::escapeKey(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    // The form closes when Esc is released, not when it goes down.
+    if (event->type() == QEvent::KeyRelease && !event->isAutoRepeat())
+        close();
+    event->accept();
+    return true;
+}
+
+bool TfrmBroker::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && escapeKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrmBroker::keyPressEvent(QKeyEvent *event)
 {
-    // The form closes when Esc is released, not when it goes down.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!escapeKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmBroker::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        event->accept();
-        close();
-        return;
-    }
-    QDialog::keyReleaseEvent(event);
+    if (!escapeKey(event))
+        QDialog::keyReleaseEvent(event);
 }
 
 void ShowCallLog(QWidget *owner)

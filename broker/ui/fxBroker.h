@@ -1,5 +1,5 @@
 // The call-log viewer: the recent logged calls, one at a time, newest first, with the number
-// of calls kept and a relative timing of a standard call.
+// of calls kept and a relative timing of a standard call. Esc (released) or Close closes it.
 #pragma once
 
 #include <QDialog>
@@ -27,8 +27,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Esc on its way down is swallowed and closes the form on its way up.
+    bool escapeKey(QKeyEvent *event);
     void cmdPrevClick();
     void cmdNextClick();
     void btnRLTClick();
@@ -43,6 +46,8 @@ private:
     QPushButton *cmdPrev;
     QPushButton *cmdNext;
     QTextEdit *memData;
+    QFrame *pnlBottom;
+    QPushButton *btnClose;
 
     int m_retained = -1;
     int m_current = -1;

@@ -1,18 +1,18 @@
 // Every documented control of every sign-on window is there, visible, inside its window
-// and not squeezed below its own size. With CORVANE_SCREENSHOT_DIR set, each window is also
-// saved as an image there for a look by eye.
+// and not squeezed below its own size, and no text is cut; the server list's drop-down shows
+// its entries whole. With CORVANE_SCREENSHOT_DIR set, each window is also saved as an image
+// there for a look by eye.
 #include "broker/registry.h"
 #include "broker/ui/fRpcConfig.h"
 #include "broker/ui/fSelDiv.h"
 #include "broker/ui/fSignon.h"
 #include "broker/ui/fSignonConfig.h"
 #include "broker/ui/fVCEdit.h"
+#include "layout_checks.h"
 #include "signon_fakes.h"
 
-#include <QAbstractButton>
-#include <QDir>
+#include <QComboBox>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,24 +21,7 @@ namespace {
 
 void checkLayout(QWidget &w, const QString &shotName, const QStringList &controls)
 {
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QRect inside = w.rect();
-    for (const QString &name : controls) {
-        auto *c = w.findChild<QWidget *>(name);
-        ASSERT_NE(c, nullptr) << qPrintable(shotName) << ": " << qPrintable(name);
-        EXPECT_TRUE(c->isVisible()) << qPrintable(name);
-        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
-        EXPECT_TRUE(inside.contains(r)) << qPrintable(shotName) << ": " << qPrintable(name);
-        EXPECT_FALSE(r.isEmpty()) << qPrintable(name);
-        if (qobject_cast<QAbstractButton *>(c)) {
-            EXPECT_GE(c->width(), c->minimumSizeHint().width())
-                << qPrintable(shotName) << ": " << qPrintable(name) << " is cut";
-        }
-    }
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(u"brokerui-"_qs + shotName + u".png"_qs));
+    cvn::test::checkWindowLayout(w, u"brokerui-"_qs + shotName, controls);
 }
 
 class WindowLayout : public ::testing::Test
@@ -96,10 +79,13 @@ TEST_F(WindowLayout, DialogWindows)
                 {u"edtOldVC"_qs, u"edtNewVC"_qs, u"edtConfirmVC"_qs, u"btnOK"_qs, u"btnCancel"_qs,
                  u"btnHelp"_qs});
 
-    TrpcConfig connect({u"10.0.0.5,9200="_qs, u"10.0.0.6,9300=jdoetessel"_qs});
+    TrpcConfig connect({u"10.0.0.5,9200="_qs, u"10.0.0.6,9300=jdoetessel"_qs,
+                        u"anticoagulation-training.tessel.clinic.example.org,19200="_qs});
     checkLayout(connect, u"rpcconfig"_qs,
                 {u"cboServer"_qs, u"pnlPort"_qs, u"pnlSSHUsername"_qs, u"pnlAddress"_qs,
                  u"btnOk"_qs, u"btnCancel"_qs, u"btnNew"_qs, u"btnHelp"_qs});
+    cvn::test::expectDropDownFits(*connect.findChild<QComboBox *>(u"cboServer"_qs),
+                                  u"rpcconfig"_qs);
 
     TfrmAddServer add;
     checkLayout(add, u"addserver"_qs,

@@ -3,11 +3,14 @@
 #include "broker/rpccall.h"
 #include "broker/ui/fRpcConfig.h"
 #include "broker/ui/fxBroker.h"
+#include "common/formscaling.h"
 #include "common/screenreader.h"
+#include "layout_checks.h"
 #include "modal_driver.h"
 #include "msgbox_responder.h"
 #include "scripted_server.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +88,20 @@ TEST_F(CallViewerTest, AnEmptyLogShowsNothingAndCallIdZero)
     EXPECT_TRUE(shown(form).isEmpty());
 }
 
+TEST_F(CallViewerTest, EveryControlIsWholeAtTheDesignSizeAndFittedToTheFont)
+{
+    const QStringList controls {u"lblMaxCalls"_qs, u"udMax"_qs,   u"txtMaxCalls"_qs,
+                                u"lblCallID"_qs,   u"btnRLT"_qs,  u"cmdPrev"_qs,
+                                u"cmdNext"_qs,     u"memData"_qs, u"btnClose"_qs};
+    TfrmBroker form;
+    form.showNewest();
+    cvn::test::checkWindowLayout(form, u"callviewer"_qs, controls);
+    TfrmBroker fitted;
+    FitFormToFont(&fitted);
+    fitted.showNewest();
+    cvn::test::checkWindowLayout(fitted, u"callviewer-fitted"_qs, controls);
+}
+
 TEST_F(CallViewerTest, PrevAndNextWalkTheLogWithinItsEnds)
 {
     connect();
@@ -127,12 +144,31 @@ TEST_F(CallViewerTest, ClosingStoresTheCallsRetained)
         TfrmBroker form;
         form.show();
         child<QLineEdit>(form, "txtMaxCalls")->setText(QLatin1String(c.text));
-        // Esc going down does nothing; it closes when released.
-        QTest::keyPress(&form, Qt::Key_Escape);
-        EXPECT_TRUE(form.isVisible());
-        QTest::keyRelease(&form, Qt::Key_Escape);
+        child<QPushButton>(form, "btnClose")->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(RPCLogLimit(), c.limit);
+    }
+}
+
+// Esc closes the form, on its way up, whichever of its controls has the focus.
+TEST_F(CallViewerTest, EscReleasedInAnyControlClosesTheForm)
+{
+    for (const char *name : {"txtMaxCalls", "memData", "cmdNext", "btnClose"}) {
+        SCOPED_TRACE(name);
+        SetRPCLogLimit(40);
+        TfrmBroker form;
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        child<QLineEdit>(form, "txtMaxCalls")->setText(QStringLiteral("9"));
+        child<QWidget>(form, name)->setFocus();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyPress(focus, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        QTest::keyRelease(focus, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(RPCLogLimit(), 9);
     }
 }
 
@@ -142,7 +178,7 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
     CallRPC(QStringLiteral("QXKT PING"), {QStringLiteral("newest")});
     for (const bool reader : {false, true}) {
         SCOPED_TRACE(reader);
-        cvn::setScreenReaderProbes({[] { return QList<cvn::ProcessEntry> {}; },
+        cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
                                     [] { return QStringList {}; }, [reader] { return reader; }});
         QString seen;
         Qt::FocusPolicy focus = Qt::NoFocus;
@@ -152,7 +188,9 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
             seen = callId->text() + u'|'
                 + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
             focus = callId->focusPolicy();
-            QTest::keyRelease(w, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
         ShowCallLog();
         EXPECT_TRUE(driver->ran());

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -60,27 +64,50 @@ TEST(ScreenReaderTest, ProcessRule)
                                                  {QStringLiteral("-SCREADER:nvda.exe")}));
 }
 
-TEST(ScreenReaderTest, FirstAnswerIsKeptUntilTheProbesChange)
+// The desktop's flag is asked first; the processes only when it says no, with their paths
+// only for the switch's program; and the first answer is kept.
+TEST(ScreenReaderTest, AsksTheCheapSourcesFirstAndKeepsTheAnswer)
 {
-    int asked = 0;
-    bool flag = true;
-    cvn::setScreenReaderProbes({[&]() {
-                                    ++asked;
-                                    return entries({{"bash", ""}});
-                                },
-                                []() { return QStringList {QStringLiteral("corvane")}; },
-                                [&]() { return flag; }});
-    EXPECT_TRUE(ScreenReaderActive());
-    flag = false;
-    EXPECT_TRUE(ScreenReaderActive());
-    EXPECT_EQ(asked, 1);
+    using cvn::ProcessDetail;
+    const struct
+    {
+        const char *name;
+        bool flag;
+        const char *switchArgument;
+        std::vector<ProcessDetail> asked;
+        bool expected;
+    } cases[] = {
+        {"flag", true, nullptr, {}, true},
+        {"flag-with-switch", true, "-SCREADER:nvda.exe", {}, true},
+        {"names", false, nullptr, {ProcessDetail::Names}, true},
+        {"paths-for-the-switch",
+         false,
+         "-SCREADER:/opt/nvda",
+         {ProcessDetail::NamesAndPaths},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ProcessDetail> asked;
+        bool flag = c.flag;
+        cvn::setScreenReaderProbes({[&](ProcessDetail detail) {
+                                        asked.push_back(detail);
+                                        return entries({{"bash", ""}, {"orca", ""}});
+                                    },
+                                    [&]() {
+                                        QStringList arguments {QStringLiteral("corvane")};
+                                        if (c.switchArgument)
+                                            arguments.append(QLatin1String(c.switchArgument));
+                                        return arguments;
+                                    },
+                                    [&]() { return flag; }});
+        EXPECT_EQ(ScreenReaderActive(), c.expected);
+        flag = !flag;
+        EXPECT_EQ(ScreenReaderActive(), c.expected);
+        EXPECT_EQ(asked, c.asked);
+    }
 
-    cvn::setScreenReaderProbes({[]() {
-                                    return entries({{"jfw.exe", ""}});
-                                },
-                                []() { return QStringList(); }, []() { return false; }});
-    EXPECT_TRUE(ScreenReaderActive());
-    cvn::setScreenReaderProbes({[]() { return QList<ProcessEntry> {}; },
+    cvn::setScreenReaderProbes({[](ProcessDetail) { return QList<ProcessEntry> {}; },
                                 []() { return QStringList(); }, []() { return false; }});
     EXPECT_FALSE(ScreenReaderActive());
     cvn::setScreenReaderProbes({});
@@ -96,6 +123,48 @@ TEST(ScreenReaderTest, ProcessListHoldsThisProcess)
     // The kernel keeps the first 15 characters of the name.
     EXPECT_FALSE(it->name.isEmpty());
     EXPECT_TRUE(QFileInfo(self).fileName().startsWith(it->name)) << qPrintable(it->name);
+}
+
+// A folder laid out as /proc: names are read from "comm", paths from the "exe" link, and
+// only when asked for.
+TEST(ScreenReaderTest, ProcessListFromAProcFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto process = [&](const char *pid, const char *comm, const char *exe) {
+        const QString dir = root.filePath(QLatin1String(pid));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        if (comm) {
+            QFile file(dir + QStringLiteral("/comm"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(comm);
+        }
+        if (exe) {
+            ASSERT_TRUE(QFile::link(QLatin1String(exe), dir + QStringLiteral("/exe")));
+        }
+    };
+    process("1", "systemd\n", "/usr/lib/systemd/systemd");
+    process("42", "jfw.exe\n", nullptr);
+    process("77", nullptr, "/opt/speak/speak (deleted)");
+    process("self", "not-a-process\n", "/usr/bin/false");
+    process("12ab", "not-a-process\n", nullptr);
+    process("90", nullptr, nullptr); // gone meanwhile
+
+    const auto listed = [&](cvn::ProcessDetail detail, const QString &at) {
+        QStringList out;
+        for (const ProcessEntry &p : cvn::runningProcesses(detail, at))
+            out.append(p.name + u'|' + p.path);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(listed(cvn::ProcessDetail::Names, root.path()),
+              (QStringList {QStringLiteral("jfw.exe|"), QStringLiteral("systemd|")}));
+    EXPECT_EQ(listed(cvn::ProcessDetail::NamesAndPaths, root.path()),
+              (QStringList {QStringLiteral("jfw.exe|"),
+                            QStringLiteral("systemd|/usr/lib/systemd/systemd"),
+                            QStringLiteral("|/opt/speak/speak")}));
+    EXPECT_TRUE(
+        listed(cvn::ProcessDetail::Names, root.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 // The desktop's accessibility status object.

@@ -1,9 +1,12 @@
 #include "common/widgetmsgbox.h"
 #include "modal_driver.h"
 
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -22,6 +25,15 @@ private:
 };
 
 using SB = QMessageBox::StandardButton;
+
+// The control of the box that has the keyboard focus, where the user's keys go.
+QWidget *focusIn(QWidget *box)
+{
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_NE(focus, nullptr);
+    return focus ? focus : box;
+}
 
 TEST_F(WidgetMessageBoxTest, FlagsChooseButtonsIconDefaultAndTheAnswer)
 {
@@ -74,10 +86,76 @@ TEST_F(WidgetMessageBoxTest, FlagsChooseButtonsIconDefaultAndTheAnswer)
             if (c.press == Click)
                 box->button(c.clicked)->click();
             else
-                QTest::keyClick(box, c.press == Enter ? Qt::Key_Return : Qt::Key_Escape);
+                QTest::keyClick(focusIn(box), c.press == Enter ? Qt::Key_Return : Qt::Key_Escape);
         });
         EXPECT_EQ(ShowMsgBox(text, QStringLiteral("Dosing"), c.flags), c.answer);
         EXPECT_TRUE(driver->ran());
+    }
+}
+
+// What the window system does when the user clicks the title bar's close box.
+void clickCloseBox(QWidget *window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+// Escape (typed into the focused button) and the window's close box answer a box that has
+// Cancel, or OK alone; a question without Cancel stays until a button answers it, since a
+// "No" there can be as final as deleting a note.
+TEST_F(WidgetMessageBoxTest, OnlyABoxWithCancelOrOkAloneCanBeEscapedOrClosed)
+{
+    enum Way { Escape, CloseBox, ProgramCloses };
+    const struct
+    {
+        unsigned flags;
+        int escaped; // the answer of Escape or the close box; 0: they do nothing
+        int closed; // the answer when the program closes the box
+    } cases[] = {
+        {MB_OK | MB_ICONINFORMATION, IDOK, IDOK},
+        {MB_OKCANCEL, IDCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL, IDCANCEL},
+        {MB_RETRYCANCEL, IDCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, 0, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, 0, IDNO},
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR, 0, IDABORT},
+    };
+    for (const auto &c : cases) {
+        for (const Way way : {Escape, CloseBox, ProgramCloses}) {
+            SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " way " << way);
+            bool stayed = false;
+            bool closeBox = true;
+            auto driver = cvn::test::whenModal([&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                ASSERT_NE(box, nullptr);
+                closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                if (way == Escape)
+                    QTest::keyClick(focusIn(box), Qt::Key_Escape);
+                else if (way == CloseBox)
+                    clickCloseBox(box);
+                else
+                    box->close();
+                stayed = box->isVisible();
+                if (stayed)
+                    box->button(SB::No) ? box->button(SB::No)->click()
+                                        : box->button(SB::Ignore)->click();
+            });
+            const int answer = ShowMsgBox(QStringLiteral("File Progress Note?"),
+                                          QStringLiteral("Confirm"), c.flags);
+            EXPECT_TRUE(driver->ran());
+            EXPECT_EQ(closeBox, c.escaped != 0);
+            if (way == ProgramCloses) {
+                EXPECT_FALSE(stayed);
+                EXPECT_EQ(answer, c.closed);
+                continue;
+            }
+            EXPECT_EQ(stayed, c.escaped == 0);
+            if (c.escaped != 0)
+                EXPECT_EQ(answer, c.escaped);
+            else
+                EXPECT_TRUE(answer == IDNO || answer == IDIGNORE) << answer;
+        }
     }
 }
 

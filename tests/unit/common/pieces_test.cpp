@@ -97,6 +97,16 @@ TEST(FilterTextTest, CleansALineForTheServer)
         {QStringLiteral("a\u0001b"), QStringLiteral("ab")},
         {QStringLiteral("a\u0085b"), QStringLiteral("a?b")},
         {QStringLiteral("caf\u00e9"), QStringLiteral("caf\u00e9")},
+        // Past Latin-1 a character is judged by its Windows-1252 byte, not its low byte.
+        {QStringLiteral("INR 2.0\u20133.0"), QStringLiteral("INR 2.0\u20133.0")},
+        {QStringLiteral("\u201cwarfarin\u201d \u2018am\u2019"),
+         QStringLiteral("\u201cwarfarin\u201d \u2018am\u2019")},
+        {QStringLiteral("\u20ac5"), QStringLiteral("\u20ac5")},
+        {QStringLiteral("a\u0109b"), QStringLiteral("a?b")}, // low byte 0x09, a tab
+        {QStringLiteral("a\u2192b"), QStringLiteral("a?b")}, // low byte 0x92, a quote
+        {QStringLiteral("a\u4e41b"), QStringLiteral("a?b")}, // low byte 0x41, "A"
+        {QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b"),
+         QStringLiteral("a?b")},
         {QString(), QString()},
     };
     for (const auto &c : cases)

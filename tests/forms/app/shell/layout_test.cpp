@@ -64,8 +64,7 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
         if (frame.prepare)
             frame.prepare();
         QTest::qWait(20);
-        cvn::test::checkControls(*form, frame.controls);
-        shoot(*form, frame.page);
+        cvn::test::checkWindowLayout(*form, s("corvane-") + s(frame.page), frame.controls);
     }
     child<QPushButton>(form.get(), "btnNGClose")->click();
     form->close();
@@ -88,7 +87,9 @@ TEST(FrameLayout, NewPatientCaptionsAndLongIndicationsAreShownWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     auto *caption = child<QLabel>(form.get(), "lblIndication");
     ASSERT_TRUE(caption->text().startsWith(s("* ")));
-    cvn::test::checkControls(*form, {s("lblIndication"), s("lblGoal"), s("cbxIndic")});
+    cvn::test::checkWindowLayout(*form, s("corvane-newpatient"),
+                                 {s("lblIndication"), s("lblGoal"), s("cbxIndic")});
+    cvn::test::expectDropDownFits(*child<QComboBox>(form.get(), "cbxINRGoal"), s("new patient"));
 
     TQXComboBox *indic = child<TQXComboBox>(form.get(), "cbxIndic");
     indic->setDroppedDown(true);
