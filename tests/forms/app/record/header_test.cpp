@@ -78,48 +78,97 @@ TEST(Header, IndicationSetsItsCodeAndOtherFollowsTheLookup)
     EXPECT_EQ(code->text(), s("I26.99"));
 }
 
-TEST(Header, GoalRangeTypingAndTheOtherRange)
+// Keys go to whatever has the focus, as the window hands them on.
+void type(const QString &text)
+{
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+TEST(Header, GoalRangeTypedByTheKeyboardAlone)
 {
     CorvaneRig rig;
     ScriptedMessageBoxes boxes;
     ShownWindow w(rig, rig.servicesFor());
     TfraHeader *h = w.header();
+    auto *goal = child<QComboBox>(h, "cbxINRGoal");
+    auto *range = child<QGroupBox>(h, "gbxINRset");
+    auto *minimum = child<QLineEdit>(h, "edtMin");
+    auto *maximum = child<QLineEdit>(h, "edtMax");
 
-    child<QComboBox>(h, "cbxINRGoal")->setFocus();
-    QTest::keyClicks(child<QComboBox>(h, "cbxINRGoal")->lineEdit(), s("2x.0a-3.0Z"));
-    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("2.0-3.0"));
+    // Only the goal's keys stay, whichever widget of the box receives them.
+    goal->setFocus();
+    ASSERT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
+    type(s("2x.0a-3.0Z"));
+    EXPECT_EQ(goal->currentText(), s("2.0-3.0"));
     EXPECT_EQ(w.form->chartTitle(), s("INR  (Goal: 2.0-3.0)"));
 
-    child<QComboBox>(h, "cbxINRGoal")->setCurrentIndex(3);
-    EXPECT_TRUE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+    // A text that is no range cannot leave the box ("2.0-" would complete to an item).
+    goal->lineEdit()->clear();
+    type(s("1.8-"));
+    boxes.expect(s("No specific INR Goal Range entered."));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&boxes]() { return boxes.shown().size() == 1; }));
+    EXPECT_EQ(boxes.shown().last().caption, s("INR Goal Range Required"));
+    EXPECT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
+
+    // "O" and Enter choose "Other" and open the range, as the list does.
+    goal->lineEdit()->clear();
+    type(s("O"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([range]() { return range->isVisible(); }));
     EXPECT_FALSE(child<QGroupBox>(h, "gbxContactInfo")->isVisible());
-    EXPECT_TRUE(waitUntil([h]() { return child<QLineEdit>(h, "edtMin")->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([minimum]() { return minimum->hasFocus(); }));
 
-    QTest::keyClicks(child<QLineEdit>(h, "edtMin"), s("3a-"));
-    EXPECT_EQ(child<QLineEdit>(h, "edtMin")->text(), s("3"));
+    // Tab moves on from a bound, one separator per bound, Shift+Tab comes back.
+    type(s("3.a-5"));
+    EXPECT_EQ(minimum->text(), s("3.5"));
+    type(s("."));
+    EXPECT_EQ(minimum->text(), s("3.5"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([maximum]() { return maximum->hasFocus(); }));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([minimum]() { return minimum->hasFocus(); }));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([maximum]() { return maximum->hasFocus(); }));
+
+    // Enter with a bound missing asks for both; with the minimum above the maximum the
+    // range and the two boxes come out in order.
     boxes.expect(s("Please complete all fields"));
-    child<QPushButton>(h, "btnNGOK")->click();
-    EXPECT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(child<QGroupBox>(h, "gbxINRset")->isVisible());
-
-    child<QLineEdit>(h, "edtMax")->setText(s("2"));
-    child<QPushButton>(h, "btnNGOK")->click();
-    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("2-3"));
-    EXPECT_EQ(w.form->chartTitle(), s("INR  (Goal: 2-3)"));
-    EXPECT_FALSE(child<QGroupBox>(h, "gbxINRset")->isVisible());
+    press(Qt::Key_Return);
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(range->isVisible());
+    type(s("2"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(goal->currentText(), s("2-3.5"));
+    EXPECT_EQ(minimum->text(), s("2"));
+    EXPECT_EQ(maximum->text(), s("3.5"));
+    EXPECT_EQ(w.form->chartTitle(), s("INR  (Goal: 2-3.5)"));
+    EXPECT_FALSE(range->isVisible());
     EXPECT_TRUE(child<QGroupBox>(h, "gbxContactInfo")->isVisible());
-    EXPECT_TRUE(waitUntil([h]() { return child<QComboBox>(h, "cbxINRGoal")->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
+    EXPECT_EQ(boxes.shown().size(), 2);
+}
 
-    // Closing the group keeps the goal.
-    child<QComboBox>(h, "cbxINRGoal")->setCurrentIndex(3);
+TEST(Header, ClosingTheOtherRangeKeepsTheGoal)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    ShownWindow w(rig, rig.servicesFor());
+    TfraHeader *h = w.header();
+    auto *goal = child<QComboBox>(h, "cbxINRGoal");
+    goal->setCurrentIndex(3);
     child<QPushButton>(h, "btnNGClose")->click();
     EXPECT_FALSE(child<QGroupBox>(h, "gbxINRset")->isVisible());
-    EXPECT_EQ(child<QComboBox>(h, "cbxINRGoal")->currentText(), s("Other"));
+    EXPECT_EQ(goal->currentText(), s("Other"));
     // "Other" without a range may not be left.
     boxes.expect(s("No specific INR Goal Range entered."));
-    child<QComboBox>(h, "cbxINRGoal")->setFocus();
-    QTest::keyClick(child<QComboBox>(h, "cbxINRGoal"), Qt::Key_Tab);
-    ASSERT_TRUE(waitUntil([&boxes]() { return boxes.shown().size() == 2; }));
+    ASSERT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&boxes]() { return boxes.shown().size() == 1; }));
     EXPECT_EQ(boxes.shown().last().caption, s("INR Goal Range Required"));
 }
 
