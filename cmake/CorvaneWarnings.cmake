@@ -25,6 +25,13 @@ if(CORVANE_SANITIZE)
   target_link_options(corvane_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build puts coverage into every library of the project, not only into the
+# harnesses: libFuzzer steers by the edges of the decoders and parsers it feeds, and sees
+# none in code built without it. The harnesses add -fsanitize=fuzzer (the runtime) on top.
+if(CORVANE_FUZZ)
+  target_compile_options(corvane_warnings INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # corvane_library(NAME <target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library of the project with the warning set and its folder as include root.
 function(corvane_library name)

@@ -176,6 +176,8 @@ QString Database::lastError() const
 sqlite3_stmt *Database::prepared(const char *sql)
 {
     const QByteArray key(sql);
+    if (m_recorded)
+        m_recorded->insert(key);
     auto it = m_cache.constFind(key);
     if (it != m_cache.constEnd())
         return it.value();

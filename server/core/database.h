@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -90,9 +91,14 @@ public:
     sqlite3 *handle() const { return m_db; }
     sqlite3_stmt *prepared(const char *sql);
 
+    // Adds every SQL text a Statement uses from now on to into (nullptr stops): the plan
+    // test collects the store queries this way and explains each.
+    void recordStatements(QSet<QByteArray> *into) { m_recorded = into; }
+
 private:
     sqlite3 *m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt *> m_cache;
+    QSet<QByteArray> *m_recorded = nullptr;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless commit() ran.

@@ -533,10 +533,12 @@ bool ClinicStore::unlockChart(const Actor &who, qint64 patientId)
 
 namespace {
 
+// The locks come first (CROSS JOIN fixes the order): there are a handful of them. Left
+// to itself the planner walks every patient by name to spare the sort of the lock list.
 const char *const kLockSelect =
     "SELECT l.patient_id, p.name, p.ssn, l.duz, u.name, l.session_key, l.peer, l.locked_at "
-    "FROM chart_locks l JOIN patients p ON p.id = l.patient_id "
-    "JOIN users u ON u.duz = l.duz ";
+    "FROM chart_locks l CROSS JOIN patients p ON p.id = l.patient_id "
+    "CROSS JOIN users u ON u.duz = l.duz ";
 
 ChartLock readLock(Statement &st)
 {

@@ -3,6 +3,7 @@
 // read out of bounds or disagree with itself.
 #include "broker/wire.h"
 #include "broker/wiretext.h"
+#include "tests/fuzz/fuzztarget.h"
 
 #include <cstddef>
 #include <cstdint>

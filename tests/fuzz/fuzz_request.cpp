@@ -2,6 +2,7 @@
 // the decoder's contract: a complete request never claims more bytes than it was given,
 // and no shorter prefix of it is already complete or malformed.
 #include "server/core/wire.h"
+#include "tests/fuzz/fuzztarget.h"
 
 #include <cstddef>
 #include <cstdint>
