@@ -303,8 +303,12 @@ int cmdInit(const QStringList &args)
                 return fail(old.fileName() + u": " + old.errorString());
         }
     } else if (QFileInfo::exists(lookupKeyPath(path))) {
-        return fail(lookupKeyPath(path)
-                    + u" exists without its database; move it away (or use --force)");
+        // Perhaps the key of a database that is being restored: never replaced unasked.
+        if (!p.isSet(QStringLiteral("force")))
+            return fail(lookupKeyPath(path)
+                        + u" exists without its database; move it away (or use --force)");
+        if (!QFile::remove(lookupKeyPath(path)))
+            return fail(lookupKeyPath(path) + u": cannot be replaced");
     }
     Database db;
     QString error;

@@ -220,6 +220,27 @@ TEST_F(SecurityProcess, FilesArePrivateAndADatabaseOpenToOthersIsNotServed)
     signOn(c, "DEMO1", "DEMO1!");
 }
 
+TEST_F(SecurityProcess, InitReplacesAKeyFileOnlyWhenTold)
+{
+    init();
+    QFile key(keyPath);
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray first = key.readAll();
+    key.close();
+    ASSERT_TRUE(QFile::remove(dbPath)); // the key of a database that is being restored
+    QByteArray err;
+    const QStringList args {QStringLiteral("init"), QStringLiteral("--database"), dbPath};
+    EXPECT_EQ(run(args, &err), 1);
+    EXPECT_TRUE(err.contains("exists without its database")) << err.toStdString();
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key.readAll(), first);
+    key.close();
+    EXPECT_EQ(run(args + QStringList {QStringLiteral("--force")}, &err), 0) << err.toStdString();
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_NE(key.readAll(), first);
+    EXPECT_EQ(modeOf(keyPath), 0600);
+}
+
 TEST_F(SecurityProcess, AKeyKeptInsideByAnEarlierServerIsMovedOutWithTheCodesMadeWithIt)
 {
     init();
