@@ -537,6 +537,7 @@ int cmdUser(const QStringList &args)
                 out(QString::number(u.duz) + u'\t' + u.name + u"\tkeys "
                     + store.keys(u.duz).join(u',') + u"\tcontexts "
                     + store.contexts(u.duz).join(u',')
+                    + (u.accessHash.isEmpty() ? QStringLiteral("\tno access code") : QString())
                     + (u.verifyExpired ? QStringLiteral("\tverify expired") : QString())
                     + (u.lockedUntil.isValid() ? u"\tlocked until " + isoUtc(u.lockedUntil)
                                                : QString()));

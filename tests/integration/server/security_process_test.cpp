@@ -259,6 +259,17 @@ TEST_F(SecurityProcess, AKeyKeptInsideByAnEarlierServerIsMovedOutWithTheCodesMad
     EXPECT_TRUE(err.contains("every access code must be set again")) << err.toStdString();
     EXPECT_EQ(modeOf(keyPath), 0600);
     EXPECT_TRUE(auditTrail().join(u'\n').contains(u"lookup key replaced, access codes cleared"));
+    // The administrator sees whose access code must be set again.
+    {
+        QProcess list;
+        list.start(
+            kExe,
+            {QStringLiteral("user"), QStringLiteral("list"), QStringLiteral("--database"), dbPath});
+        ASSERT_TRUE(list.waitForFinished(30000));
+        const QByteArray users = list.readAllStandardOutput();
+        EXPECT_TRUE(users.contains("DEMO,CLINICIAN\tkeys PROVIDER")) << users.toStdString();
+        EXPECT_EQ(users.count("\tno access code"), users.count('\n')) << users.toStdString();
+    }
     start();
     {
         Client c;
