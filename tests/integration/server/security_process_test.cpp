@@ -385,3 +385,20 @@ TEST_F(SecurityProcess, ALiveLockIsReleasedOnlyOnceItsHoldersConnectionIsGone)
     EXPECT_EQ(resultLines(nurse.call("QXKT1 GETPT")),
               QList<QByteArray> {"1006^WHITFIELD,GEORGE^7713"});
 }
+
+TEST_F(SecurityProcess, ALostKeyIsReplacedOnlyOnRequestAndClearsTheAccessCodes)
+{
+    init();
+    const QStringList keyNew {QStringLiteral("key"), QStringLiteral("new"),
+                              QStringLiteral("--database"), dbPath};
+    QByteArray err;
+    EXPECT_EQ(run(keyNew, &err), 1); // the key is there: nothing is replaced
+    EXPECT_TRUE(err.contains("exists")) << err.toStdString();
+    ASSERT_TRUE(QFile::remove(keyPath));
+    ASSERT_EQ(run(keyNew, &err), 0) << err.toStdString();
+    EXPECT_EQ(modeOf(keyPath), 0600);
+    start();
+    Client c;
+    open(c);
+    EXPECT_EQ(resultLines(avCode(c, "DEMO1", "DEMO1!")).value(0), "0");
+}
