@@ -1,6 +1,7 @@
 #include "server/core/cli.h"
 
 #include "server/core/demodata.h"
+#include "server/core/keyfile.h"
 #include "server/core/listener.h"
 #include "server/core/log.h"
 #include "server/core/store.h"
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +59,9 @@ const char *const kUsage =
     "  division add --database FILE --number N --name NAME\n"
     "  audit --database FILE\n"
     "      Print the audit trail.\n"
+    "  key new --database FILE\n"
+    "      Make a new lookup key file FILE.key when it was lost; every access code must\n"
+    "      then be set again.\n"
     "\n"
     "USER is a user number (DUZ) or an exact name. Codes never go on the command line.\n"
     "Environment: TESSEL_SERVER_HASH_COST=min|interactive|moderate (min is for tests).\n"
@@ -113,7 +118,29 @@ bool parse(QCommandLineParser &parser, const QStringList &args,
     return true;
 }
 
-bool openStore(const QString &path, Database &db, int &status)
+Actor adminActor();
+
+// What keeps a database from being served: a file of it that other users may read.
+bool filesPrivate(const QString &path, int &status)
+{
+    for (const QString &file : databaseFiles(path)) {
+        const QString problem = openToOthers(file);
+        if (!problem.isEmpty()) {
+            status = fail(file + u" is " + problem
+                          + u": the server holds codes and patients' data and serves only "
+                            u"files private to its account. Make them private with "
+                            u"\"chmod 600 "
+                          + path + u'*' + u"\" and serve again.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the database and reads its lookup key from the key file beside it. A database of
+// an earlier server that kept the key inside gets a key file and loses the key inside
+// (with the access codes made with it).
+bool openStore(const QString &path, Database &db, LookupKey &key, int &status)
 {
     if (!QFileInfo::exists(path)) {
         status = fail(path + u": no such database (create one with \"tessel-server init\")");
@@ -124,10 +151,44 @@ bool openStore(const QString &path, Database &db, int &status)
         status = fail(path + u": " + error);
         return false;
     }
+    const QString keyPath = lookupKeyPath(path);
     try {
         Store store(db);
         store.migrate();
-        store.lookupKey();
+        if (store.keepsLookupKeyInside()) {
+            HashCost cost {};
+            if (!hashCostFromEnvironment(cost, error)) {
+                status = fail(error);
+                return false;
+            }
+            const LookupKey fresh = newLookupKey(cost);
+            QFile::remove(keyPath);
+            if (!writeKeyFile(keyPath, fresh.secret, error)) {
+                status = fail(error);
+                return false;
+            }
+            store.replaceLookupKey(adminActor(), fresh);
+            key = fresh;
+            fail(path
+                 + u": the lookup key was kept inside the database by an earlier server; "
+                   u"it now lives in "
+                 + keyPath
+                 + u" and every access code must be set again (tessel-server user set-access)");
+            return true;
+        }
+        if (!QFileInfo::exists(keyPath)) {
+            status = fail(keyPath
+                          + u": the lookup key file of the database is missing. Restore "
+                            u"it from the backup made with the database; without it no "
+                            u"access code is found (\"tessel-server key new\" makes a "
+                            u"new key, and every access code must then be set again).");
+            return false;
+        }
+        if (!readKeyFile(keyPath, LookupKey::kBytes, key.secret, error)) {
+            status = fail(error);
+            return false;
+        }
+        key.cost = store.lookupCost();
     } catch (const StoreError &e) {
         status = fail(path + u": " + e.message());
         return false;
@@ -236,28 +297,44 @@ int cmdInit(const QStringList &args)
     if (QFileInfo::exists(path)) {
         if (!p.isSet(QStringLiteral("force")))
             return fail(path + u" exists; use --force to replace it");
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            QFile old(path + suffix);
+        for (const QString &file : databaseFiles(path)) {
+            QFile old(file);
             if (old.exists() && !old.remove())
                 return fail(old.fileName() + u": " + old.errorString());
         }
+    } else if (QFileInfo::exists(lookupKeyPath(path))) {
+        // Perhaps the key of a database that is being restored: never replaced unasked.
+        if (!p.isSet(QStringLiteral("force")))
+            return fail(lookupKeyPath(path)
+                        + u" exists without its database; move it away (or use --force)");
+        if (!QFile::remove(lookupKeyPath(path)))
+            return fail(lookupKeyPath(path) + u": cannot be replaced");
     }
     Database db;
     QString error;
+    const auto removeAll = [&db, &path] {
+        db.close();
+        for (const QString &file : databaseFiles(path))
+            QFile::remove(file);
+    };
     if (!db.open(path, true, error))
         return fail(path + u": " + error);
     try {
         Store store(db);
-        store.initialise();
+        store.initialise(cost);
+        if (!writeKeyFile(lookupKeyPath(path), store.lookupKey().secret, error)) {
+            removeAll();
+            return fail(error);
+        }
         if (!demoPath.isEmpty() && !loadDemoData(store, demoPath, cost, error)) {
-            db.close();
-            QFile::remove(path);
+            removeAll();
             return fail(error);
         }
     } catch (const StoreError &e) {
+        removeAll();
         return fail(path + u": " + e.message());
     }
-    out(u"created " + path
+    out(u"created " + path + u" and its lookup key " + lookupKeyPath(path)
         + (demoPath.isEmpty() ? QString() : QStringLiteral(" with the demo clinic")));
     return kOk;
 }
@@ -307,10 +384,12 @@ int cmdServe(const QStringList &args)
     if (!hashCost(cost, status))
         return status;
     const QString path = p.value(QStringLiteral("database"));
-    Database first;
-    if (!openStore(path, first, status))
+    if (!filesPrivate(path, status))
         return status;
+    Database first;
     ServerConfig config;
+    if (!openStore(path, first, config.lookupKey, status))
+        return status;
     config.hashCost = cost;
     {
         Store store(first);
@@ -426,9 +505,11 @@ int cmdUser(const QStringList &args)
     if (!hashCost(cost, status))
         return status;
     Database db;
-    if (!openStore(p.value(QStringLiteral("database")), db, status))
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
         return status;
     Store store(db);
+    store.setLookupKey(key);
     const Actor who = adminActor();
     try {
         if (action == u"add") {
@@ -456,6 +537,7 @@ int cmdUser(const QStringList &args)
                 out(QString::number(u.duz) + u'\t' + u.name + u"\tkeys "
                     + store.keys(u.duz).join(u',') + u"\tcontexts "
                     + store.contexts(u.duz).join(u',')
+                    + (u.accessHash.isEmpty() ? QStringLiteral("\tno access code") : QString())
                     + (u.verifyExpired ? QStringLiteral("\tverify expired") : QString())
                     + (u.lockedUntil.isValid() ? u"\tlocked until " + isoUtc(u.lockedUntil)
                                                : QString()));
@@ -471,10 +553,12 @@ int cmdUser(const QStringList &args)
             QString code;
             if (!readCode(what, code, status))
                 return status;
-            const QByteArray hash = hashCode(code, cost);
+            QByteArray hash = hashCode(code, cost);
             QByteArray lookup;
             if (action == u"set-access")
                 lookup = lookupHash(code, store.lookupKey());
+            if (action == u"set-access" && lookup.isEmpty())
+                hash.clear();
             wipe(code);
             if (hash.isEmpty())
                 return fail(QStringLiteral("the code could not be hashed (out of memory?)"));
@@ -531,7 +615,8 @@ int cmdDivision(const QStringList &args)
                status))
         return status;
     Database db;
-    if (!openStore(p.value(QStringLiteral("database")), db, status))
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
         return status;
     try {
         Store store(db);
@@ -552,11 +637,52 @@ int cmdAudit(const QStringList &args)
                status))
         return status;
     Database db;
-    if (!openStore(p.value(QStringLiteral("database")), db, status))
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
         return status;
     Store store(db);
     for (const QString &line : store.auditTrail())
         out(line);
+    return kOk;
+}
+
+int cmdKey(const QStringList &args)
+{
+    if (args.size() < 2 || args.at(1) != u"new")
+        return misuse(QStringLiteral("key: the action is \"new\""));
+    QStringList rest = args.mid(1);
+    rest[0] = QStringLiteral("tessel-server key new");
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, rest, {opt("database", "database file", "FILE")}, {QStringLiteral("database")},
+               status))
+        return status;
+    HashCost cost {};
+    if (!hashCost(cost, status))
+        return status;
+    const QString path = p.value(QStringLiteral("database"));
+    const QString keyPath = lookupKeyPath(path);
+    if (QFileInfo::exists(keyPath))
+        return fail(keyPath
+                    + u" exists; a new key would make every access code unusable. "
+                      u"Remove it first if that is what you want.");
+    if (!QFileInfo::exists(path))
+        return fail(path + u": no such database");
+    Database db;
+    QString error;
+    if (!db.open(path, false, error))
+        return fail(path + u": " + error);
+    try {
+        Store store(db);
+        store.migrate();
+        const LookupKey key = newLookupKey(cost);
+        if (!writeKeyFile(keyPath, key.secret, error))
+            return fail(error);
+        store.replaceLookupKey(adminActor(), key);
+    } catch (const StoreError &e) {
+        return fail(path + u": " + e.message());
+    }
+    out(u"created " + keyPath + u"; set every user's access code again");
     return kOk;
 }
 
@@ -569,7 +695,7 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(QStringLiteral("which command? (init, serve, user, division, audit)"));
+        return misuse(QStringLiteral("which command? (init, serve, user, division, audit, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -585,6 +711,9 @@ int runCommandLine(int argc, char **argv)
     }
     if (!initSecrets())
         return fail(QStringLiteral("libsodium could not be initialised"));
+    // Everything the server creates (the database, its -wal and -shm files, the key file)
+    // is for its own account only.
+    ::umask(077);
     QStringList rest = args;
     rest[0] = u"tessel-server " + command;
     if (command == u"init")
@@ -597,6 +726,8 @@ int runCommandLine(int argc, char **argv)
         return cmdDivision(args);
     if (command == u"audit")
         return cmdAudit(rest);
+    if (command == u"key")
+        return cmdKey(args);
     return misuse(u"unknown command \"" + command + u'"');
 }
 

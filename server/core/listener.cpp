@@ -1,6 +1,7 @@
 #include "server/core/listener.h"
 
 #include "server/core/log.h"
+#include "server/signon/secrets.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -110,7 +111,11 @@ void Connection::onReadyRead()
     m_buffer.append(chunk);
     // A request ends with EOT, so only a chunk that holds one can complete it; decoding
     // again on every chunk would make a large request cost quadratic time.
-    if (!(wasEmpty || chunk.contains(kEot) || m_buffer.size() > kMaxRequestBytes))
+    const bool mayComplete = wasEmpty || chunk.contains(kEot) || m_buffer.size() > kMaxRequestBytes;
+    // Requests carry codes: a copy is wiped before it is freed (the buffer once decoded).
+    if (!chunk.isSharedWith(m_buffer))
+        wipeShared(chunk);
+    if (!mayComplete)
         return;
     processBuffer();
 }
@@ -146,6 +151,7 @@ void Connection::processBuffer()
             closeAfterWrite(u"malformed request (" + logSafe(r.error) + u')', true);
             return;
         }
+        wipeFront(m_buffer, r.consumed);
         m_buffer.remove(0, r.consumed);
         dispatch(r.request);
     }

@@ -70,11 +70,36 @@ QString refusal(const Procedure *procedure, const QString &name, const Session &
     return {};
 }
 
+void wipeParams(const Request &request)
+{
+    for (const Param &p : request.params) {
+        wipeShared(p.value);
+        for (const QPair<QString, QString> &entry : p.entries) {
+            wipeShared(entry.first);
+            wipeShared(entry.second);
+        }
+    }
+}
+
 Outcome callProcedure(const Procedure *procedure, CallEnv &env)
 {
     const QString why = refusal(procedure, env.request.name, env.session);
-    if (!why.isEmpty())
+    if (!why.isEmpty()) {
+        if (!procedure || procedure->secretParams)
+            wipeParams(env.request);
         return Outcome::fail(why);
+    }
+    // Codes and signatures must not outlive the call in memory that is freed unwiped.
+    struct Wiper
+    {
+        const Procedure *procedure;
+        const Request &request;
+        ~Wiper()
+        {
+            if (procedure->secretParams)
+                wipeParams(request);
+        }
+    } wiper {procedure, env.request};
     try {
         return procedure->handler(env);
     } catch (const StoreError &e) {

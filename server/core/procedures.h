@@ -5,6 +5,7 @@
 
 #include "server/core/session.h"
 #include "server/core/wire.h"
+#include "server/signon/secrets.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 namespace cvn::srv {
 
 class Store;
-enum class HashCost;
 
 inline constexpr const char *kClinicContext = "QXKT ANTICOAGULATION CONTEXT";
 
@@ -26,6 +26,8 @@ struct ServerConfig
     HashCost hashCost {};
     // Checked when an unknown access code is tried, so that it costs as long as a known one.
     QByteArray dummyHash;
+    // The access-code lookup key, read from the key file beside the database at start.
+    LookupKey lookupKey;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
@@ -91,7 +93,12 @@ void registerAllProcedures(ProcedureRegistry &registry);
 // procedure name asked for (procedure is null when it is not registered).
 QString refusal(const Procedure *procedure, const QString &name, const Session &session);
 
-// Checks the rules and runs the handler; a database failure becomes a failure text.
+// Checks the rules and runs the handler; a database failure becomes a failure text. The
+// parameters of a procedure with secret parameters (and of an unknown one) are wiped in
+// place afterwards, in every copy that shares them.
 Outcome callProcedure(const Procedure *procedure, CallEnv &env);
+
+// Overwrites every parameter value of the request in place.
+void wipeParams(const Request &request);
 
 } // namespace cvn::srv

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace cvn::srv {
 
 struct Session
@@ -26,6 +28,12 @@ struct Session
     QString divisionNumber;
     QString context; // the open application context, empty for none
     int failedSignOns = 0;
+    // Counts the sign-ons on this connection: what one user took (a chart lock) is told
+    // apart from what the next user on the same connection takes.
+    quint64 signOnNumber = 0;
+    // Held while the session holds chart locks, so that others can tell a live holder from
+    // one whose connection is gone (patient/clinicstore.h, liveSessionHold).
+    std::shared_ptr<const void> liveHold;
 
     bool signedOn() const { return state == SignOn::SignedOn; }
 };

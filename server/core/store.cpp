@@ -131,13 +131,14 @@ void Store::migrate()
     tx.commit();
 }
 
-void Store::initialise()
+void Store::initialise(HashCost lookupCost)
 {
     migrate();
     WriteTransaction tx(m_db);
+    m_lookupKey = newLookupKey(lookupCost);
     {
-        Statement st(m_db, "INSERT OR IGNORE INTO meta(name, value) VALUES ('lookup_key', ?1)");
-        st.bindBlob(1, randomKey()).run();
+        Statement st(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('lookup_cost', ?1)");
+        st.bind(1, hashCostName(lookupCost)).run();
     }
     for (const DefaultSetting &d : kDefaults) {
         Statement st(m_db, "INSERT OR IGNORE INTO settings(name, value) VALUES (?1, ?2)");
@@ -172,13 +173,47 @@ void Store::setSetting(const Actor &who, const QString &name, const QString &val
     tx.commit();
 }
 
-QByteArray Store::lookupKey()
+const LookupKey &Store::lookupKey() const
 {
-    Statement st(m_db, "SELECT value FROM meta WHERE name = 'lookup_key'");
-    if (!st.next())
-        throw StoreError(QStringLiteral("the database has no lookup key; it was not created "
-                                        "by tessel-server init"));
-    return st.blob(0);
+    if (!m_lookupKey.isValid())
+        throw StoreError(QStringLiteral("the access-code lookup key is not loaded"));
+    return m_lookupKey;
+}
+
+HashCost Store::lookupCost()
+{
+    Statement st(m_db, "SELECT value FROM meta WHERE name = 'lookup_cost'");
+    HashCost cost = HashCost::Interactive;
+    if (!st.next() || !hashCostFromName(st.text(0), cost))
+        throw StoreError(QStringLiteral("the database does not say how its access-code lookups "
+                                        "were made; it was not created by tessel-server init"));
+    return cost;
+}
+
+bool Store::keepsLookupKeyInside()
+{
+    Statement st(m_db, "SELECT 1 FROM meta WHERE name = 'lookup_key'");
+    return st.next();
+}
+
+void Store::replaceLookupKey(const Actor &who, const LookupKey &key)
+{
+    WriteTransaction tx(m_db);
+    {
+        Statement st(m_db, "DELETE FROM meta WHERE name = 'lookup_key'");
+        st.run();
+    }
+    {
+        Statement st(m_db, "UPDATE users SET access_lookup = NULL, access_hash = NULL");
+        st.run();
+    }
+    {
+        Statement st(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('lookup_cost', ?1)");
+        st.bind(1, hashCostName(key.cost)).run();
+    }
+    audit(who, QStringLiteral("lookup key replaced, access codes cleared"));
+    tx.commit();
+    m_lookupKey = key;
 }
 
 UserRecord Store::readUser(Statement &st)
@@ -323,39 +358,98 @@ void Store::unlock(const Actor &who, qint64 duz)
     tx.commit();
 }
 
+bool Store::reserveSignOnAttempt(const Actor &who, qint64 duz, int maxAttempts, int lockSeconds,
+                                 const QDateTime &now)
+{
+    WriteTransaction tx(m_db);
+    int failed = 0;
+    QDateTime lockedUntil;
+    {
+        Statement st(m_db, "SELECT failed_attempts, locked_until FROM users WHERE duz = ?1");
+        st.bind(1, duz);
+        if (!st.next())
+            return false;
+        failed = static_cast<int>(st.integer(0));
+        lockedUntil = fromIsoUtc(st.text(1));
+    }
+    if (lockedUntil.isValid() && lockedUntil <= now) {
+        failed = 0; // the lock is over: counting starts again
+        lockedUntil = QDateTime();
+    }
+    bool admitted = !lockedUntil.isValid();
+    if (admitted && maxAttempts > 0 && failed >= maxAttempts) {
+        // The attempts counted before this one reach the limit (some may still be checked):
+        // the user is locked from now on, whatever they turn out to be.
+        lockedUntil = now.addSecs(lockSeconds);
+        admitted = false;
+    } else if (admitted) {
+        ++failed;
+    }
+    Statement st(m_db, "UPDATE users SET failed_attempts = ?2, locked_until = ?3 WHERE duz = ?1");
+    st.bind(1, duz).bind(2, failed);
+    if (lockedUntil.isValid())
+        st.bind(3, isoUtc(lockedUntil));
+    else
+        st.bindNull(3);
+    st.run();
+    if (!admitted)
+        audit(who, QStringLiteral("sign-on refused, user locked"), QString::number(duz));
+    tx.commit();
+    return admitted;
+}
+
 bool Store::recordFailedSignOn(const Actor &who, qint64 duz, int maxAttempts, int lockSeconds,
                                const QDateTime &now)
 {
     WriteTransaction tx(m_db);
     int failed = 0;
+    QDateTime lockedUntil;
     {
-        Statement st(m_db,
-                     "UPDATE users SET failed_attempts = failed_attempts + 1 WHERE duz = ?1 "
-                     "RETURNING failed_attempts");
+        Statement st(m_db, "SELECT failed_attempts, locked_until FROM users WHERE duz = ?1");
         st.bind(1, duz);
-        if (st.next())
+        if (st.next()) {
             failed = static_cast<int>(st.integer(0));
-        st.run();
+            lockedUntil = fromIsoUtc(st.text(1));
+        }
     }
-    const bool lock = maxAttempts > 0 && failed >= maxAttempts;
+    const bool lockedAlready = lockedUntil.isValid() && lockedUntil > now;
+    const bool lock = !lockedAlready && maxAttempts > 0 && failed >= maxAttempts;
     if (lock) {
-        Statement st(m_db,
-                     "UPDATE users SET locked_until = ?2, failed_attempts = 0 WHERE duz = ?1");
+        Statement st(m_db, "UPDATE users SET locked_until = ?2 WHERE duz = ?1");
         st.bind(1, duz).bind(2, isoUtc(now.addSecs(lockSeconds))).run();
     }
     audit(who,
           lock ? QStringLiteral("sign-on failed, user locked") : QStringLiteral("sign-on failed"),
           QString::number(duz));
     tx.commit();
-    return lock;
+    return lock || lockedAlready;
+}
+
+bool Store::acceptSignOnAttempt(const Actor &who, qint64 duz, const QDateTime &now)
+{
+    WriteTransaction tx(m_db);
+    QDateTime lockedUntil;
+    {
+        Statement st(m_db, "SELECT locked_until FROM users WHERE duz = ?1");
+        st.bind(1, duz);
+        if (st.next())
+            lockedUntil = fromIsoUtc(st.text(0));
+    }
+    if (lockedUntil.isValid() && lockedUntil > now) {
+        audit(who, QStringLiteral("sign-on refused, user locked"), QString::number(duz));
+        tx.commit();
+        return false;
+    }
+    Statement st(m_db, "UPDATE users SET failed_attempts = 0, locked_until = NULL WHERE duz = ?1");
+    st.bind(1, duz).run();
+    tx.commit();
+    return true;
 }
 
 void Store::recordSignOn(const Actor &who, qint64 duz, const QDateTime &now)
 {
     WriteTransaction tx(m_db);
-    Statement st(m_db,
-                 "UPDATE users SET failed_attempts = 0, locked_until = NULL, "
-                 "last_signon = ?2 WHERE duz = ?1");
+    Statement st(m_db, "UPDATE users SET last_signon = ?2 WHERE duz = ?1");
     st.bind(1, duz).bind(2, isoUtc(now)).run();
     audit(who, QStringLiteral("signed on"), QString::number(duz));
     tx.commit();

@@ -8,6 +8,7 @@
 #include "server/core/database.h"
 #include "server/core/dates.h"
 #include "server/core/session.h"
+#include "server/signon/secrets.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,14 +70,24 @@ public:
 
     // Brings the schema up to kSchemaVersion. Fails for a file written by a newer server.
     void migrate();
-    // A fresh database: schema, lookup key, default settings.
-    void initialise();
+    // A fresh database: schema, default settings, and a new lookup key (kept by this
+    // store: the caller writes it to the key file beside the database).
+    void initialise(HashCost lookupCost = HashCost::Interactive);
 
     QString setting(const QString &name, const QString &fallback = {});
     int intSetting(const QString &name, int fallback);
     void setSetting(const Actor &who, const QString &name, const QString &value);
 
-    QByteArray lookupKey();
+    // The access-code lookup key. It lives outside the database (the key file); the
+    // database only says at which cost its lookups were made.
+    const LookupKey &lookupKey() const;
+    void setLookupKey(const LookupKey &key) { m_lookupKey = key; }
+    HashCost lookupCost();
+    // True for a database of an earlier server, which kept the lookup key in the file.
+    bool keepsLookupKeyInside();
+    // Starts over with a new key: the key kept inside (if any) is deleted and every access
+    // code's lookup and hash with it, so the access codes must be set again.
+    void replaceLookupKey(const Actor &who, const LookupKey &key);
 
     std::optional<UserRecord> userByDuz(qint64 duz);
     std::optional<UserRecord> userByAccessLookup(const QByteArray &lookup);
@@ -92,10 +103,20 @@ public:
     void setSignatureCode(const Actor &who, qint64 duz, const QByteArray &hash);
     void unlock(const Actor &who, qint64 duz);
 
-    // A failed code check for a known user; locks the user for lockSeconds once
-    // maxAttempts failures are counted. Returns true when the user is now locked.
+    // The lock-out of sign-on attempts for a known user. An attempt is counted before its
+    // codes are checked (the check is slow, and attempts run in parallel), in one
+    // transaction with the test of the lock, so that no burst of attempts gets more
+    // checks than the limit: false when the user is locked (or is locked now, the limit
+    // being reached by attempts counted before), and then the codes must not be checked.
+    bool reserveSignOnAttempt(const Actor &who, qint64 duz, int maxAttempts, int lockSeconds,
+                              const QDateTime &now);
+    // The reserved attempt failed; locks the user when the limit is reached. True when
+    // the user is now locked.
     bool recordFailedSignOn(const Actor &who, qint64 duz, int maxAttempts, int lockSeconds,
                             const QDateTime &now);
+    // The reserved attempt had the right codes: the count starts again, unless attempts of
+    // the same burst locked the user meanwhile (false: the sign-on is refused).
+    bool acceptSignOnAttempt(const Actor &who, qint64 duz, const QDateTime &now);
     void recordSignOn(const Actor &who, qint64 duz, const QDateTime &now);
 
     qint64 addDivision(const Actor &who, const QString &number, const QString &name);
@@ -142,6 +163,7 @@ private:
 
     UserRecord readUser(Statement &st);
     Database &m_db;
+    LookupKey m_lookupKey;
 };
 
 // A fixed set of connections to one database file, handed out to worker threads.

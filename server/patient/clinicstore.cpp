@@ -3,6 +3,9 @@
 #include "server/core/dates.h"
 #include "server/signon/secrets.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace cvn::srv {
 
 namespace {
@@ -496,9 +499,9 @@ LockResult ClinicStore::lockChart(const Actor &who, qint64 patientId, qint64 duz
             return LockResult::NoSuchPatient;
     }
     {
-        Statement held(m_db, "SELECT session_key FROM chart_locks WHERE patient_id = ?1");
+        Statement held(m_db, "SELECT session_key, duz FROM chart_locks WHERE patient_id = ?1");
         held.bind(1, patientId);
-        if (held.next() && held.text(0) != sessionKey)
+        if (held.next() && (held.text(0) != sessionKey || held.integer(1) != duz))
             return LockResult::HeldByOther;
     }
     Statement st(m_db,
@@ -512,23 +515,46 @@ LockResult ClinicStore::lockChart(const Actor &who, qint64 patientId, qint64 duz
     return LockResult::Taken;
 }
 
-bool ClinicStore::unlockChart(const Actor &who, qint64 patientId)
+UnlockResult ClinicStore::unlockChart(const Actor &who, qint64 patientId, qint64 duz)
 {
     WriteTransaction tx(m_db);
-    QString holder;
-    {
-        Statement st(m_db, "DELETE FROM chart_locks WHERE patient_id = ?1 RETURNING duz");
-        st.bind(1, patientId);
-        if (st.next())
-            holder = QString::number(st.integer(0));
-        st.run();
+    const std::optional<ChartLock> lock = chartLock(patientId);
+    if (!lock)
+        return UnlockResult::NotLocked; // nothing changed, nothing to record
+    const QString holder = QString::number(patientId) + u" held by user "
+        + QString::number(lock->duz) + u" from " + lock->peer;
+    const bool own = lock->duz == duz;
+    if (!own && isLiveSession(lock->sessionKey)) {
+        m_store.audit(who, QStringLiteral("chart unlock refused, holder signed on"), holder);
+        tx.commit();
+        return UnlockResult::HeldByOther;
     }
-    if (holder.isEmpty())
-        return false; // nothing changed, nothing to record
-    m_store.audit(who, QStringLiteral("chart unlocked"),
-                  QString::number(patientId) + u" held by user " + holder);
+    Statement st(m_db, "DELETE FROM chart_locks WHERE patient_id = ?1");
+    st.bind(1, patientId).run();
+    m_store.audit(
+        who, own ? QStringLiteral("chart unlocked") : QStringLiteral("stale chart lock released"),
+        holder);
     tx.commit();
-    return true;
+    return UnlockResult::Released;
+}
+
+int ClinicStore::releaseSessionLocks(const Actor &who, const QString &sessionKey,
+                                     const QString &why)
+{
+    WriteTransaction tx(m_db);
+    QStringList released;
+    {
+        Statement st(m_db, "DELETE FROM chart_locks WHERE session_key = ?1 RETURNING patient_id");
+        st.bind(1, sessionKey);
+        while (st.next())
+            released.append(QString::number(st.integer(0)));
+    }
+    if (released.isEmpty())
+        return 0;
+    for (const QString &patient : std::as_const(released))
+        m_store.audit(who, QStringLiteral("chart unlocked"), patient + u", " + why);
+    tx.commit();
+    return static_cast<int>(released.size());
 }
 
 namespace {
@@ -570,13 +596,57 @@ QList<ChartLock> ClinicStore::chartLocks()
 
 QString sessionKey(const Session &session)
 {
-    return runToken() + u'/' + QString::number(session.connectionId);
+    return runToken() + u'/' + QString::number(session.connectionId) + u'.'
+        + QString::number(session.signOnNumber);
+}
+
+namespace {
+
+struct LiveSessions
+{
+    QMutex mutex;
+    QHash<QString, int> holds;
+};
+
+LiveSessions &liveSessions()
+{
+    static LiveSessions live;
+    return live;
+}
+
+} // namespace
+
+std::shared_ptr<const void> liveSessionHold(const QString &sessionKey)
+{
+    LiveSessions &live = liveSessions();
+    {
+        QMutexLocker lock(&live.mutex);
+        ++live.holds[sessionKey];
+    }
+    return std::shared_ptr<const void>(new QString(sessionKey), [](const void *p) {
+        const auto *key = static_cast<const QString *>(p);
+        LiveSessions &all = liveSessions();
+        {
+            QMutexLocker lock(&all.mutex);
+            auto it = all.holds.find(*key);
+            if (it != all.holds.end() && --it.value() <= 0)
+                all.holds.erase(it);
+        }
+        delete key;
+    });
+}
+
+bool isLiveSession(const QString &sessionKey)
+{
+    LiveSessions &live = liveSessions();
+    QMutexLocker lock(&live.mutex);
+    return live.holds.contains(sessionKey);
 }
 
 QString chartLockFlag(ClinicStore &clinics, qint64 patientId, const Session &session)
 {
     const std::optional<ChartLock> lock = clinics.chartLock(patientId);
-    if (!lock || lock->sessionKey == sessionKey(session))
+    if (!lock || (lock->sessionKey == sessionKey(session) && lock->duz == session.duz))
         return QStringLiteral("0");
     return u"1|" + lock->holderName;
 }

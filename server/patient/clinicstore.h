@@ -58,6 +58,12 @@ struct ChartLock
     QDateTime lockedAt;
 };
 
+enum class UnlockResult {
+    Released,
+    NotLocked,
+    HeldByOther, // by another user whose session is live
+};
+
 enum class LockResult {
     Taken, // also when this session held it already
     HeldByOther,
@@ -116,8 +122,13 @@ public:
 
     LockResult lockChart(const Actor &who, qint64 patientId, qint64 duz, const QString &sessionKey,
                          const QString &peer, const QDateTime &now);
-    // False when the chart was not locked; that is not an error.
-    bool unlockChart(const Actor &who, qint64 patientId);
+    // Releases the chart unless it is held by another user on a session that is still
+    // live: releasing one's own lock is always allowed, another user's only when it is
+    // stale. Both the release and the refusal are audited.
+    UnlockResult unlockChart(const Actor &who, qint64 patientId, qint64 duz);
+    // The locks a session took, released when its user's session ends (another sign-on on
+    // the same connection). Returns how many.
+    int releaseSessionLocks(const Actor &who, const QString &sessionKey, const QString &why);
     std::optional<ChartLock> chartLock(qint64 patientId);
     QList<ChartLock> chartLocks(); // by patient name
 
@@ -126,9 +137,16 @@ private:
     Database &m_db;
 };
 
-// The key of a session's connection in this server run: connection numbers start again
-// at every start, so a lock left by a connection of an earlier run never matches a new one.
+// The key of a session's sign-on in this server run: the run, the connection and the
+// sign-on on it. Connection numbers start again at every start, so a lock left by a
+// connection of an earlier run never matches a new one, and the next user signing on on a
+// connection never matches the previous user's.
 QString sessionKey(const Session &session);
+
+// A hold on the session key: while one is held, the key counts as live. The listener drops
+// the session (and its hold) when the connection ends.
+std::shared_ptr<const void> liveSessionHold(const QString &sessionKey);
+bool isLiveSession(const QString &sessionKey);
 
 // The lock sub-fields of the record load for the asking session: "1|holder" when another
 // session holds the chart, "0" when it is free or held by this very session.

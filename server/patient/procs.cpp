@@ -103,10 +103,14 @@ Outcome lockChart(CallEnv &env)
     const QString text = env.param(0);
     const qint64 id = positiveNumber(text.section(u'^', 0, 0));
     ClinicStore clinics(*env.store);
-    const Session &s = env.session;
-    switch (
-        clinics.lockChart(sessionActor(s), id, s.duz, sessionKey(s), s.peer, env.config.clock())) {
+    Session &s = env.session;
+    const QString key = sessionKey(s);
+    switch (clinics.lockChart(sessionActor(s), id, s.duz, key, s.peer, env.config.clock())) {
     case LockResult::Taken:
+        // The lock is live while this session lasts: the unlock utility of another user
+        // leaves it alone until the connection is gone.
+        if (!s.liveHold)
+            s.liveHold = liveSessionHold(key);
         return Outcome::result({QStringLiteral("1")});
     case LockResult::HeldByOther:
         return Outcome::result(
@@ -119,10 +123,20 @@ Outcome lockChart(CallEnv &env)
 
 Outcome unlockChart(CallEnv &env)
 {
+    // Answers as "QXKT1 LOCK" does: "1" released, "0" not locked, "0^in use by holder" when
+    // another user holds it on a connection that is still open.
     ClinicStore clinics(*env.store);
-    const bool released =
-        clinics.unlockChart(sessionActor(env.session), positiveNumber(env.param(0)));
-    return Outcome::result({released ? QStringLiteral("1") : QStringLiteral("0")});
+    const qint64 id = positiveNumber(env.param(0));
+    switch (clinics.unlockChart(sessionActor(env.session), id, env.session.duz)) {
+    case UnlockResult::Released:
+        return Outcome::result({QStringLiteral("1")});
+    case UnlockResult::HeldByOther:
+        return Outcome::result(
+            {u"0^in use by " + clinics.chartLock(id).value_or(ChartLock {}).holderName});
+    case UnlockResult::NotLocked:
+        break;
+    }
+    return Outcome::result({QStringLiteral("0")});
 }
 
 Outcome lockedCharts(CallEnv &env)

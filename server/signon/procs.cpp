@@ -3,6 +3,7 @@
 #include "server/core/procedures.h"
 #include "server/core/scramble.h"
 #include "server/core/store.h"
+#include "server/patient/clinicstore.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
 
@@ -80,18 +81,50 @@ Outcome introMessage(CallEnv &env)
     return Outcome::result(env.store->setting(QStringLiteral("intro")).split(u'\n'));
 }
 
-Outcome avCode(CallEnv &env)
+// Ends the session of the user signed on so far on this connection: the next user must
+// inherit neither its context nor its chart locks.
+void endPreviousSignOn(CallEnv &env)
 {
     Session &s = env.session;
-    Store &st = *env.store;
-    // A new sign-on ends the previous one on this connection, with its context: whoever
-    // signs on next must not inherit what the last user opened.
+    if (s.duz > 0) {
+        ClinicStore clinics(*env.store);
+        clinics.releaseSessionLocks(sessionActor(s), sessionKey(s),
+                                    QStringLiteral("the user's session ended by a new sign-on"));
+    }
     s.state = Session::SignOn::None;
     s.duz = 0;
     s.userName.clear();
     s.context.clear();
     s.divisionId = 0;
     s.divisionNumber.clear();
+    s.liveHold.reset();
+    ++s.signOnNumber;
+}
+
+int lockoutAttempts(Store &st)
+{
+    return st.intSetting(QStringLiteral("lockout_attempts"), 5);
+}
+
+int lockoutSeconds(Store &st)
+{
+    return st.intSetting(QStringLiteral("lockout_seconds"), 1200);
+}
+
+// Every refused code pair gets the same answer, whether the access code is unknown, the
+// verify code wrong or the user locked out, and each path costs the same two Argon2id runs
+// (the lookup and one check): neither the text nor the time tells which codes are real.
+Outcome invalidCodes(Session &s)
+{
+    ++s.failedSignOns;
+    return Outcome::result(avLines(QStringLiteral("0"), false, false, kInvalidCodes));
+}
+
+Outcome avCode(CallEnv &env)
+{
+    Session &s = env.session;
+    Store &st = *env.store;
+    endPreviousSignOn(env);
     const int sessionLimit = st.intSetting(QStringLiteral("session_attempts"), 3);
     if (sessionLimit > 0 && s.failedSignOns >= sessionLimit)
         return Outcome::result(avLines(QStringLiteral("0"), true, false,
@@ -104,51 +137,40 @@ Outcome avCode(CallEnv &env)
     QString verify = semi < 0 ? QString() : plain.mid(semi + 1);
     wipe(plain);
 
+    // The lookup runs for every attempt, also for an empty or unreadable access code.
+    const QByteArray lookup = lookupHash(access, env.config.lookupKey);
+    wipe(access);
     std::optional<UserRecord> user;
-    if (readable && !access.isEmpty())
-        user = st.userByAccessLookup(lookupHash(access, st.lookupKey()));
+    if (readable && !lookup.isEmpty())
+        user = st.userByAccessLookup(lookup);
     const QDateTime now = env.config.clock();
     if (!user) {
-        // Spend the time a known user costs (two checks), so that timing does not tell
-        // known access codes from unknown ones.
-        verifyCode(access, env.config.dummyHash);
         verifyCode(verify, env.config.dummyHash);
-        wipe(access);
         wipe(verify);
-        ++s.failedSignOns;
         st.record(sessionActor(s), QStringLiteral("sign-on failed, unknown access code"));
-        return Outcome::result(avLines(QStringLiteral("0"), false, false, kInvalidCodes));
+        return invalidCodes(s);
     }
-    if (user->disabled) {
-        wipe(access);
+    // The attempt is counted before the slow check: parallel attempts cannot all pass a
+    // lock-out test made before any of them was counted.
+    if (!st.reserveSignOnAttempt(sessionActor(s), user->duz, lockoutAttempts(st),
+                                 lockoutSeconds(st), now)) {
+        verifyCode(verify, env.config.dummyHash);
         wipe(verify);
-        return Outcome::result(avLines(QStringLiteral("0"), true, false,
-                                       QStringLiteral("This user account is disabled.")));
+        return invalidCodes(s);
     }
-    if (user->lockedUntil.isValid() && user->lockedUntil > now) {
-        wipe(access);
-        wipe(verify);
-        st.record(sessionActor(s), QStringLiteral("sign-on refused, user locked"),
-                  QString::number(user->duz));
-        return Outcome::result(avLines(
-            QStringLiteral("0"), true, false,
-            QStringLiteral("This user is locked out after repeated failed sign-ons. Try again "
-                           "later or ask the administrator.")));
-    }
-    const bool good = verifyCode(access, user->accessHash) && verifyCode(verify, user->verifyHash);
-    wipe(access);
+    const bool good = verifyCode(verify, user->verifyHash);
     wipe(verify);
     if (!good) {
-        ++s.failedSignOns;
-        const bool locked = st.recordFailedSignOn(
-            sessionActor(s), user->duz, st.intSetting(QStringLiteral("lockout_attempts"), 5),
-            st.intSetting(QStringLiteral("lockout_seconds"), 1200), now);
-        if (locked)
-            return Outcome::result(avLines(
-                QStringLiteral("0"), true, false,
-                QStringLiteral("Too many invalid sign-on attempts: this user is now locked out.")));
-        return Outcome::result(avLines(QStringLiteral("0"), false, false, kInvalidCodes));
+        st.recordFailedSignOn(sessionActor(s), user->duz, lockoutAttempts(st), lockoutSeconds(st),
+                              now);
+        return invalidCodes(s);
     }
+    // Right codes do not end a lock-out that attempts of the same burst brought about.
+    if (!st.acceptSignOnAttempt(sessionActor(s), user->duz, now))
+        return invalidCodes(s);
+    if (user->disabled)
+        return Outcome::result(avLines(QStringLiteral("0"), true, false,
+                                       QStringLiteral("This user account is disabled.")));
     if (user->verifyExpired) {
         s.state = Session::SignOn::MustChangeVerify;
         s.duz = user->duz;
@@ -180,20 +202,34 @@ Outcome changeVerifyCode(CallEnv &env)
     QList<QStringList> candidates = unscrambleCaretTriples(env.param(0));
     if (candidates.isEmpty())
         return notChanged(QStringLiteral("The change request could not be read."));
+    const auto wipeAll = [](QList<QStringList> &lists) {
+        for (QStringList &c : lists)
+            for (QString &part : c)
+                wipe(part);
+    };
+    const QDateTime now = env.config.clock();
+    // A check of the current code is a sign-on attempt: counted first, as in "PBS AV CODE".
+    if (!st.reserveSignOnAttempt(sessionActor(s), user->duz, lockoutAttempts(st),
+                                 lockoutSeconds(st), now)) {
+        wipeAll(candidates);
+        ++s.failedSignOns;
+        return notChanged(QStringLiteral("The current verify code is not correct."));
+    }
     // Only the splits that read as old^new^confirmation are tried, and only a few.
     QStringList chosen;
     for (qsizetype i = 0; i < candidates.size() && i < 4 && chosen.isEmpty(); ++i) {
         if (verifyCode(candidates.at(i).at(0), user->verifyHash))
             chosen = candidates.at(i);
     }
-    for (QStringList &c : candidates)
-        for (QString &part : c)
-            wipe(part);
-    if (chosen.isEmpty()) {
+    wipeAll(candidates);
+    if (chosen.isEmpty() || !st.acceptSignOnAttempt(sessionActor(s), user->duz, now)) {
+        if (!chosen.isEmpty())
+            for (QString &part : chosen)
+                wipe(part);
+        else
+            st.recordFailedSignOn(sessionActor(s), user->duz, lockoutAttempts(st),
+                                  lockoutSeconds(st), now);
         ++s.failedSignOns;
-        st.recordFailedSignOn(
-            sessionActor(s), user->duz, st.intSetting(QStringLiteral("lockout_attempts"), 5),
-            st.intSetting(QStringLiteral("lockout_seconds"), 1200), env.config.clock());
         return notChanged(QStringLiteral("The current verify code is not correct."));
     }
     QString next = chosen.at(1).toUpper();

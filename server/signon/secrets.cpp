@@ -4,6 +4,8 @@
 
 #include <QSemaphore>
 
+#include <algorithm>
+#include <atomic>
 #include <sodium.h>
 
 namespace cvn::srv {
@@ -18,31 +20,76 @@ QSemaphore &hashSlots()
     return slots;
 }
 
+std::atomic<quint64> g_slowHashRuns {0};
+
 struct SlotGuard
 {
-    SlotGuard() { hashSlots().acquire(); }
+    SlotGuard()
+    {
+        hashSlots().acquire();
+        ++g_slowHashRuns;
+    }
     ~SlotGuard() { hashSlots().release(); }
     SlotGuard(const SlotGuard &) = delete;
     SlotGuard &operator=(const SlotGuard &) = delete;
 };
 
+void costLimits(HashCost cost, unsigned long long &ops, size_t &mem)
+{
+    ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (cost == HashCost::Minimum) {
+        ops = crypto_pwhash_OPSLIMIT_MIN;
+        mem = crypto_pwhash_MEMLIMIT_MIN;
+    } else if (cost == HashCost::Moderate) {
+        ops = crypto_pwhash_OPSLIMIT_MODERATE;
+        mem = crypto_pwhash_MEMLIMIT_MODERATE;
+    }
+}
+
+const unsigned char *bytesOf(const QByteArray &b)
+{
+    return reinterpret_cast<const unsigned char *>(b.constData());
+}
+
 } // namespace
+
+QString hashCostName(HashCost cost)
+{
+    switch (cost) {
+    case HashCost::Minimum:
+        return QStringLiteral("min");
+    case HashCost::Moderate:
+        return QStringLiteral("moderate");
+    case HashCost::Interactive:
+        break;
+    }
+    return QStringLiteral("interactive");
+}
+
+bool hashCostFromName(const QString &name, HashCost &cost)
+{
+    for (const HashCost c : {HashCost::Minimum, HashCost::Interactive, HashCost::Moderate}) {
+        if (name == hashCostName(c)) {
+            cost = c;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool hashCostFromEnvironment(HashCost &cost, QString &error)
 {
-    const QByteArray name = qgetenv("TESSEL_SERVER_HASH_COST").trimmed().toLower();
-    if (name.isEmpty() || name == "interactive") {
+    const QString name =
+        QString::fromLatin1(qgetenv("TESSEL_SERVER_HASH_COST").trimmed().toLower());
+    if (name.isEmpty()) {
         cost = HashCost::Interactive;
-    } else if (name == "min") {
-        cost = HashCost::Minimum;
-    } else if (name == "moderate") {
-        cost = HashCost::Moderate;
-    } else {
-        error = u"unknown TESSEL_SERVER_HASH_COST \"" + QString::fromLatin1(name)
-            + u"\" (use min, interactive or moderate)";
-        return false;
+        return true;
     }
-    return true;
+    if (hashCostFromName(name, cost))
+        return true;
+    error = u"unknown TESSEL_SERVER_HASH_COST \"" + name + u"\" (use min, interactive or moderate)";
+    return false;
 }
 
 bool initSecrets()
@@ -52,20 +99,17 @@ bool initSecrets()
 
 QByteArray normaliseCode(const QString &code)
 {
-    return toWire(code.toUpper());
+    QString upper = code.toUpper();
+    QByteArray bytes = toWire(upper);
+    wipe(upper);
+    return bytes;
 }
 
 QByteArray hashCode(const QString &code, HashCost cost)
 {
-    unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    size_t mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
-    if (cost == HashCost::Minimum) {
-        ops = crypto_pwhash_OPSLIMIT_MIN;
-        mem = crypto_pwhash_MEMLIMIT_MIN;
-    } else if (cost == HashCost::Moderate) {
-        ops = crypto_pwhash_OPSLIMIT_MODERATE;
-        mem = crypto_pwhash_MEMLIMIT_MODERATE;
-    }
+    unsigned long long ops = 0;
+    size_t mem = 0;
+    costLimits(cost, ops, mem);
     QByteArray plain = normaliseCode(code);
     char out[crypto_pwhash_STRBYTES];
     int rc = 0;
@@ -97,24 +141,58 @@ bool verifyCode(const QString &code, const QByteArray &hash)
     return rc == 0;
 }
 
-QByteArray lookupHash(const QString &accessCode, const QByteArray &key)
+QByteArray randomKey()
 {
+    QByteArray key(LookupKey::kBytes, '\0');
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    return key;
+}
+
+LookupKey newLookupKey(HashCost cost)
+{
+    LookupKey key;
+    key.cost = cost;
+    key.secret = randomKey();
+    return key;
+}
+
+QByteArray lookupHash(const QString &accessCode, const LookupKey &key)
+{
+    if (!key.isValid())
+        return {};
+    // The salt is a keyed hash of a fixed label: the same for every code (the lookup must
+    // be deterministic) and unknown to anyone without the key.
+    static const QByteArray label("tessel-server access-code lookup 1");
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    crypto_generichash(salt, sizeof salt, bytesOf(label),
+                       static_cast<unsigned long long>(label.size()), bytesOf(key.secret),
+                       static_cast<size_t>(key.secret.size()));
+    unsigned long long ops = 0;
+    size_t mem = 0;
+    costLimits(key.cost, ops, mem);
     QByteArray plain = normaliseCode(accessCode);
-    QByteArray out(crypto_generichash_BYTES, '\0');
-    crypto_generichash(
-        reinterpret_cast<unsigned char *>(out.data()), static_cast<size_t>(out.size()),
-        reinterpret_cast<const unsigned char *>(plain.constData()),
-        static_cast<unsigned long long>(plain.size()),
-        reinterpret_cast<const unsigned char *>(key.constData()), static_cast<size_t>(key.size()));
+    unsigned char stretched[32];
+    int rc = 0;
+    {
+        SlotGuard slot;
+        rc = crypto_pwhash(stretched, sizeof stretched, plain.constData(),
+                           static_cast<unsigned long long>(plain.size()), salt, ops, mem,
+                           crypto_pwhash_ALG_ARGON2ID13);
+    }
     wipe(plain);
+    if (rc != 0)
+        return {};
+    QByteArray out(crypto_generichash_BYTES, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char *>(out.data()),
+                       static_cast<size_t>(out.size()), stretched, sizeof stretched,
+                       bytesOf(key.secret), static_cast<size_t>(key.secret.size()));
+    sodium_memzero(stretched, sizeof stretched);
     return out;
 }
 
-QByteArray randomKey()
+quint64 slowHashRuns()
 {
-    QByteArray key(crypto_generichash_KEYBYTES, '\0');
-    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    return key;
+    return g_slowHashRuns.load();
 }
 
 void wipe(QByteArray &bytes)
@@ -129,6 +207,28 @@ void wipe(QString &text)
     if (!text.isEmpty())
         sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+void wipeShared(const QString &text)
+{
+    // Text that points at read-only data (a literal: no capacity) held no code.
+    if (text.isEmpty() || text.capacity() == 0)
+        return;
+    sodium_memzero(const_cast<QChar *>(text.constData()),
+                   static_cast<size_t>(text.size()) * sizeof(QChar));
+}
+
+void wipeShared(const QByteArray &bytes)
+{
+    wipeFront(bytes, bytes.size());
+}
+
+void wipeFront(const QByteArray &bytes, qsizetype count)
+{
+    count = std::min(count, bytes.size());
+    if (count <= 0 || bytes.capacity() == 0)
+        return;
+    sodium_memzero(const_cast<char *>(bytes.constData()), static_cast<size_t>(count));
 }
 
 } // namespace cvn::srv

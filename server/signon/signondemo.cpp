@@ -37,7 +37,7 @@ QString standardName(const QString &name)
 bool loadSignonDemoData(Store &store, const QString &path, HashCost cost, QString &error)
 {
     const Actor who {0, QStringLiteral("init --demo")};
-    const QByteArray key = store.lookupKey();
+    const LookupKey key = store.lookupKey();
     return readDemoFile(path, error, [&](DemoLine &l) {
         const QStringList &f = l.fields;
         const QString kind = l.at(0);

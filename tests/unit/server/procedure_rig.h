@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), true, error))
             << error.toStdString();
         store = std::make_unique<Store>(db);
-        store->initialise();
+        store->initialise(HashCost::Minimum);
         const QTimeZone chicago("America/Chicago");
         // Before the demo loads: its days count from the day of init in the clinic's zone.
         if (m_start == Start::ClinicDay)
@@ -57,6 +57,7 @@ protected:
         registerAllProcedures(registry);
         config.hashCost = HashCost::Minimum;
         config.dummyHash = hashCode(QStringLiteral("dummy"), HashCost::Minimum);
+        config.lookupKey = store->lookupKey();
         config.clock = [this] { return now; };
         if (m_start == Start::Bare) {
             now = QDateTime::currentDateTimeUtc();

@@ -355,13 +355,18 @@ TEST_F(StartupProcsTest, OnlyTheLockAndUnlockWriteAndBothAreAudited)
     const QString doctor = QString::number(duzOf("DEMO,CLINICIAN"));
     const QString nurseDuz = QString::number(duzOf("DEMO,NURSE"));
     first(clinician, "QXKT1 LOCK", {u"1001^" + doctor});
+    // Another user's release of a live lock is refused, and recorded as such.
     first(nurse, "QXKT1 UNLOCK", {QStringLiteral("1001")});
+    first(clinician, "QXKT1 UNLOCK", {QStringLiteral("1001")});
     const QStringList added = store->auditTrail().mid(before.size());
+    const QString held = u"1001 held by user " + doctor + u" from " + clinician.peer;
     EXPECT_EQ(added,
               (QStringList {doctor + u"^user " + doctor + u" from " + clinician.peer
                                 + u"^chart locked^1001",
                             nurseDuz + u"^user " + nurseDuz + u" from " + nurse.peer
-                                + u"^chart unlocked^1001 held by user " + doctor}));
+                                + u"^chart unlock refused, holder signed on^" + held,
+                            doctor + u"^user " + doctor + u" from " + clinician.peer
+                                + u"^chart unlocked^" + held}));
 }
 
 TEST_F(StartupProcsTest, AnswerOnlyInsideTheClinicContext)
@@ -458,12 +463,18 @@ TEST_F(StartupProcsTest, TheProgramReadsTheServersAnswersAsMeant)
 
     lines(clinician, QStringLiteral("QXKT1 LOCK"), {cvn::lockParameter(values)});
     EXPECT_EQ(clinics->chartLock(1001)->duz, values.ProviderId.toLongLong());
-    // The unlock utility, used by the nurse, releases both locked charts.
+    // The unlock utility: the nurse releases the stale lock of the demo and is told who
+    // holds the live one; the clinician, its holder, releases that.
+    QStringList answers;
     for (const QString &item : cvn::parseLockedPatients(lockedList(nurse))) {
         const std::optional<QString> param = cvn::unlockParameterFor(item);
         ASSERT_TRUE(param.has_value());
-        lines(nurse, QStringLiteral("QXKT1 UNLOCK"), {*param});
+        answers += lines(nurse, QStringLiteral("QXKT1 UNLOCK"), {*param});
     }
+    EXPECT_EQ(answers,
+              (QStringList {QStringLiteral("0^in use by DEMO,CLINICIAN"), QStringLiteral("1")}));
+    EXPECT_EQ(lockedList(nurse).size(), 1);
+    lines(clinician, QStringLiteral("QXKT1 UNLOCK"), {QStringLiteral("1001")});
     EXPECT_TRUE(lockedList(nurse).isEmpty());
 }
 

@@ -137,16 +137,17 @@ TEST_F(SignOnTest, RepeatedFailuresRefuseTheConnectionAndLockTheUser)
     EXPECT_EQ(avCode(s, QStringLiteral("DEMO1"), QStringLiteral("DEMO1!")).mid(0, 2),
               (QStringList {QStringLiteral("0"), QStringLiteral("1")}));
 
-    // Five wrong verify codes for one user, over several connections, lock that user.
-    QStringList last;
+    // Five wrong verify codes for one user, over several connections, lock that user. The
+    // answers say no more than those to an unknown access code.
+    const QStringList unknown =
+        avCode(s = connect(), QStringLiteral("NOBODY"), QStringLiteral("X"));
     for (int i = 0; i < 5; ++i) {
         Session t = connect();
-        last = avCode(t, QStringLiteral("NURSE1"), QStringLiteral("BAD"));
+        EXPECT_EQ(avCode(t, QStringLiteral("NURSE1"), QStringLiteral("BAD")), unknown);
     }
-    EXPECT_EQ(last.value(1), QStringLiteral("1"));
+    EXPECT_TRUE(store->userByName(QStringLiteral("DEMO,NURSE"))->lockedUntil.isValid());
     Session locked = connect();
-    EXPECT_EQ(avCode(locked, QStringLiteral("NURSE1"), QStringLiteral("NURSE1!")).value(1),
-              QStringLiteral("1"));
+    EXPECT_EQ(avCode(locked, QStringLiteral("NURSE1"), QStringLiteral("NURSE1!")), unknown);
     EXPECT_FALSE(locked.signedOn());
     // Other users are not affected; the lock ends with its time.
     signedOn(QStringLiteral("DEMO1"), QStringLiteral("DEMO1!"));
@@ -204,7 +205,7 @@ TEST_F(SignOnTest, VerifyCodeMayNotBecomeTheAccessCode)
 {
     Session s = signedOn(QStringLiteral("PROG1"), QStringLiteral("PROG1!"));
     // The access code is too short for the rules anyway; give the user a longer one.
-    const QByteArray key = store->lookupKey();
+    const LookupKey key = store->lookupKey();
     const qint64 duz = s.duz;
     ASSERT_TRUE(store->setAccessCode({0, QStringLiteral("test")}, duz,
                                      lookupHash(QStringLiteral("LONGACC3SS!"), key),
@@ -380,4 +381,157 @@ TEST_F(SignOnTest, SignOnParametersStayOutOfTheLog)
         EXPECT_EQ(describeParams(p, r).contains(u"VISIBLE"), !secret);
     }
     EXPECT_FALSE(describeParams(nullptr, r).contains(u"VISIBLE"));
+}
+
+TEST_F(SignOnTest, EveryRefusedCodePairAnswersAlikeAndCostsTheSameHashing)
+{
+    const qint64 nurseDuz = duzOf("DEMO,NURSE");
+    const auto attempt = [this](const char *access, const char *verify, quint64 &runs) {
+        Session t = connect();
+        const quint64 before = slowHashRuns();
+        const QStringList r = avCode(t, QString::fromLatin1(access), QString::fromLatin1(verify));
+        runs = slowHashRuns() - before;
+        EXPECT_FALSE(t.signedOn());
+        return r;
+    };
+    quint64 unknownRuns = 0;
+    const QStringList unknown = attempt("NOBODY", "NOBODY!", unknownRuns);
+    EXPECT_EQ(unknown.value(3), QStringLiteral("Not a valid ACCESS CODE/VERIFY CODE pair."));
+    // The lookup and one check of the verify code: the same slow work on every path.
+    EXPECT_EQ(unknownRuns, 2U);
+    const struct
+    {
+        const char *what, *access, *verify;
+    } cases[] = {
+        {"empty", "", ""},
+        {"wrong verify code", "NURSE1", "BAD1"},
+        {"wrong verify code, limit reached", "NURSE1", "BAD2"},
+        {"locked, wrong codes", "NURSE1", "BAD3"},
+        {"locked, right codes", "NURSE1", "NURSE1!"},
+    };
+    // The limit is two attempts here, so the third attempt finds the user locked.
+    store->setSetting(admin, QStringLiteral("lockout_attempts"), QStringLiteral("2"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        quint64 runs = 0;
+        EXPECT_EQ(attempt(c.access, c.verify, runs), unknown);
+        EXPECT_EQ(runs, unknownRuns);
+    }
+    EXPECT_TRUE(store->userByDuz(nurseDuz)->lockedUntil.isValid());
+}
+
+TEST_F(SignOnTest, AttemptsAreCountedBeforeTheirCheckSoABurstGetsNoMoreThanTheLimit)
+{
+    // Attempts of one burst interleave: each is reserved, then checked, then finished. The
+    // store's steps are run here in the order a burst of parallel attempts gives them.
+    const qint64 duz = duzOf("DEMO,NURSE");
+    const Actor who {0, QStringLiteral("peer test")};
+    int admitted = 0;
+    for (int i = 0; i < 15; ++i)
+        admitted += store->reserveSignOnAttempt(who, duz, 5, 1200, now) ? 1 : 0;
+    EXPECT_EQ(admitted, 5); // no more codes are checked than the limit allows
+    EXPECT_TRUE(store->userByDuz(duz)->lockedUntil.isValid());
+    // One of the five had the right codes: it does not end the lock the others earned.
+    EXPECT_FALSE(store->acceptSignOnAttempt(who, duz, now));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(store->recordFailedSignOn(who, duz, 5, 1200, now));
+    Session s = connect();
+    avCode(s, QStringLiteral("NURSE1"), QStringLiteral("NURSE1!"));
+    EXPECT_FALSE(s.signedOn());
+
+    // With the lock over, counting starts again; a right code resets the count.
+    now = now.addSecs(1201);
+    EXPECT_TRUE(store->reserveSignOnAttempt(who, duz, 5, 1200, now));
+    EXPECT_TRUE(store->acceptSignOnAttempt(who, duz, now));
+    EXPECT_EQ(store->userByDuz(duz)->failedAttempts, 0);
+    signedOn(QStringLiteral("NURSE1"), QStringLiteral("NURSE1!"));
+
+    // A wrong current code in a verify-code change counts the same way.
+    Session changing = signedOn(QStringLiteral("NURSE1"), QStringLiteral("NURSE1!"));
+    store->setSetting(admin, QStringLiteral("lockout_attempts"), QStringLiteral("2"));
+    for (int i = 0; i < 3; ++i)
+        changeVerify(changing, QStringLiteral("WRONG1!"), QStringLiteral("GOOD2CODE!"),
+                     QStringLiteral("GOOD2CODE!"));
+    EXPECT_EQ(changeVerify(changing, QStringLiteral("NURSE1!"), QStringLiteral("GOOD2CODE!"),
+                           QStringLiteral("GOOD2CODE!"))
+                  .value(1),
+              QStringLiteral("The current verify code is not correct."));
+}
+
+TEST_F(SignOnTest, TheLookupKeyStaysOutOfTheDatabase)
+{
+    const LookupKey key = store->lookupKey();
+    ASSERT_TRUE(key.isValid());
+    EXPECT_EQ(key.cost, HashCost::Minimum);
+    EXPECT_EQ(store->lookupCost(), HashCost::Minimum);
+    EXPECT_FALSE(store->keepsLookupKeyInside());
+    db.execScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile file(dir.filePath(QStringLiteral("t.db")) + suffix);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) || !suffix.isEmpty());
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(key.secret));
+        EXPECT_FALSE(bytes.contains(key.secret.toHex()));
+    }
+    // A lookup is one Argon2id run keyed with the secret: another key finds nobody.
+    const quint64 before = slowHashRuns();
+    const QByteArray lookup = lookupHash(QStringLiteral("demo1"), key);
+    EXPECT_EQ(slowHashRuns() - before, 1U);
+    EXPECT_EQ(lookup, lookupHash(QStringLiteral("DEMO1"), key));
+    EXPECT_TRUE(store->userByAccessLookup(lookup).has_value());
+    LookupKey other = key;
+    other.secret[0] = static_cast<char>(other.secret.at(0) ^ 1);
+    EXPECT_NE(lookupHash(QStringLiteral("DEMO1"), other), lookup);
+    EXPECT_TRUE(lookupHash(QStringLiteral("DEMO1"), LookupKey {}).isEmpty());
+
+    // A database of an earlier server kept its key inside: replacing it drops the key and
+    // every access code made with it.
+    db.execScript("INSERT INTO meta(name, value) VALUES ('lookup_key', x'00112233')");
+    EXPECT_TRUE(store->keepsLookupKeyInside());
+    store->replaceLookupKey(admin, newLookupKey(HashCost::Minimum));
+    EXPECT_FALSE(store->keepsLookupKeyInside());
+    EXPECT_FALSE(store->userByAccessLookup(lookup).has_value());
+    EXPECT_TRUE(store->auditTrail().last().contains(u"lookup key replaced"));
+}
+
+TEST_F(SignOnTest, SecretParametersAreWipedInEveryCopyAfterTheCall)
+{
+    registry.add({QStringLiteral("QXKT OPEN PROBE"),
+                  [](CallEnv &env) { return Outcome::result({env.param(0)}); }, Access::Open, false,
+                  false});
+    const struct
+    {
+        const char *procedure;
+        bool wiped;
+    } cases[] = {{"PBS AV CODE", true},
+                 {"PBS CVC", true},
+                 {"ZRQ CREATE CONTEXT", true},
+                 {"NO SUCH PROCEDURE", true},
+                 {"QXKT OPEN PROBE", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.procedure);
+        Session s = connect();
+        Request r;
+        r.name = QString::fromLatin1(c.procedure);
+        // Built at run time like a decoded parameter, and kept in a second copy as the
+        // decoder's and the worker's copies are.
+        const QString code = scramble(QStringLiteral("DEMO1;DEMO1!"), 4, 11);
+        QString value = code;
+        value.detach();
+        QString entry = code;
+        entry.detach();
+        r.params.append({ParamKind::Literal, value, {}});
+        r.params.append({ParamKind::List, {}, {{QStringLiteral("1"), entry}}});
+        value.clear();
+        entry.clear();
+        const QString copy = r.params.at(0).value;
+        CallEnv env {s, r, store.get(), config};
+        callProcedure(registry.find(r.name), env);
+        EXPECT_EQ(copy == code, !c.wiped);
+        EXPECT_EQ(copy.count(QChar(u'\0')) == copy.size(), c.wiped);
+        EXPECT_EQ(r.params.at(1).entries.at(0).second.count(QChar(u'\0')) == code.size(), c.wiped);
+    }
+    // Text without an allocation of its own (a literal) is left alone, not written to.
+    wipeShared(QStringLiteral("LITERAL"));
+    wipeShared(QByteArrayLiteral("LITERAL"));
 }
