@@ -88,8 +88,16 @@ void TfraUtilities::btnUnlockRecClick()
         cvn::unlockParameterFor(index >= 0 ? qxbxPTlU->items().strings(index) : QString());
     if (!parameter)
         return;
-    // A failed release keeps the list open, so the user sees the chart is still listed.
-    if (!m_session.guardedCall(QStringLiteral("QXKT1 UNLOCK"), {*parameter}))
+    // A failed or refused release keeps the list open, so the user sees the chart is still
+    // listed.
+    const std::optional<QStringList> answer =
+        m_session.guardedCall(QStringLiteral("QXKT1 UNLOCK"), {*parameter});
+    if (!answer)
         return;
+    if (const std::optional<cvn::AppMessage> refusal =
+            cvn::unlockRefusal(qxbxPTlU->items().strings(index), *answer)) {
+        m_session.showMessage(*refusal);
+        return;
+    }
     pnlPtLookUp->hide();
 }

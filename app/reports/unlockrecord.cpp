@@ -42,4 +42,17 @@ std::optional<QString> unlockParameterFor(const QString &selectedItem)
     return patient;
 }
 
+std::optional<AppMessage> unlockRefusal(const QString &selectedItem, const QStringList &lines)
+{
+    const QString answer = lines.value(0);
+    if (Piece(answer, 1) != u"0")
+        return std::nullopt;
+    QString reason = Piece(answer, 2).trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("the server did not release it");
+    return AppMessage {QStringLiteral("Chart for ") + Piece(selectedItem, 2)
+                           + QStringLiteral(" was not unlocked; ") + reason + u'.',
+                       QStringLiteral("Unlock Record"), MB_OK | MB_ICONINFORMATION};
+}
+
 } // namespace cvn

@@ -2,6 +2,8 @@
 // patient whose chart lock "QXKT1 UNLOCK" releases.
 #pragma once
 
+#include "app/shell/appmessage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +25,9 @@ QString lockedPatientListSpokenHint();
 // The one parameter of "QXKT1 UNLOCK" for the selected item; nothing (and no call) when
 // no item is selected or the item has no patient number.
 std::optional<QString> unlockParameterFor(const QString &selectedItem);
+
+// The server kept the chart locked ("0^in use by HOLDER": the holder is still working on it):
+// what the user is told. Nothing when the chart was released.
+std::optional<AppMessage> unlockRefusal(const QString &selectedItem, const QStringList &lines);
 
 } // namespace cvn

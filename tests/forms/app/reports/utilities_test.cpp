@@ -73,6 +73,29 @@ TEST(UnlockRecord, ListsLockedRecordsAndReleasesTheChosenOne)
     EXPECT_EQ(rig.calls().count(s("QXKT1 GETPT")), 2);
 }
 
+// A chart its holder is still working on stays locked: the user is told who holds it and the
+// list stays open.
+TEST(UnlockRecord, ARefusedReleaseIsToldAndTheListStaysOpen)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 GETPT"), {s("501^SMITH,ANN^1234")});
+    rig.server.answer(s("QXKT1 UNLOCK"), {s("0^in use by DEMO,NURSE")});
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto *page = child<TfraUtilities>(form.get(), "tsSTAT");
+    child<QTabWidget>(form.get(), "pcMain")->setCurrentWidget(page);
+    child<QPushButton>(page, "btnUnlock")->click();
+    child<TQXComboBox>(page, "qxbxPTlU")->setItemIndex(0);
+    boxes.expect(s("Chart for SMITH,ANN was not unlocked; in use by DEMO,NURSE."));
+    child<QPushButton>(page, "btnUnlockRec")->click();
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(child<QFrame>(page, "pnlPtLookUp")->isVisible());
+    rig.server.answer(s("QXKT1 UNLOCK"), {s("1")});
+    form->close();
+}
+
 // A failing server call under a button: the user is told, nothing crashes, and the page is
 // as it was; a lost connection ends the run in order (no chart call on a dead connection).
 TEST(UnlockRecord, AFailingServerLeavesThePageAsItWas)

@@ -56,6 +56,19 @@ TEST(UnlockTest, ListDisplayAndTheNumberUnlocked)
     EXPECT_TRUE(parseLockedPatients({}).isEmpty());
 }
 
+TEST(UnlockTest, ARefusedReleaseSaysWhoHoldsTheChart)
+{
+    const QString item = s("501^SMITH,ANN^1234");
+    const std::optional<AppMessage> refused = unlockRefusal(item, {s("0^in use by DEMO,NURSE")});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text, s("Chart for SMITH,ANN was not unlocked; in use by DEMO,NURSE."));
+    EXPECT_EQ(refused->caption, s("Unlock Record"));
+    EXPECT_TRUE(unlockRefusal(item, {s("0")})->text.endsWith(s("the server did not release it.")));
+    for (const QStringList &released : {QStringList {s("1")}, QStringList {}, QStringList {s("")}})
+        EXPECT_FALSE(unlockRefusal(item, released).has_value())
+            << released.join(u'|').toStdString();
+}
+
 TEST(AboutTest, LabelsFromTheVersionBlock)
 {
     const QMap<QString, QString> block {
