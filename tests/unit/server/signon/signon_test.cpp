@@ -5,6 +5,7 @@
 #include "tests/unit/server/procedure_rig.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -534,4 +535,24 @@ TEST_F(SignOnTest, SecretParametersAreWipedInEveryCopyAfterTheCall)
     // Text without an allocation of its own (a literal) is left alone, not written to.
     wipeShared(QStringLiteral("LITERAL"));
     wipeShared(QByteArrayLiteral("LITERAL"));
+}
+
+// The texts a clinician reads: the last sign-on as a local date and time, and a refused
+// option as a sentence that says whom to ask.
+TEST_F(SignOnTest, TextsTheClinicianReadsArePlainSentences)
+{
+    signedOn(QStringLiteral("DEMO1"), QStringLiteral("DEMO1!"));
+    Session again = connect();
+    const QStringList r = avCode(again, QStringLiteral("DEMO1"), QStringLiteral("DEMO1!"));
+    const QString said = r.mid(6).join(u' ');
+    EXPECT_TRUE(said.contains(u"You last signed on ")) << said.toStdString();
+    EXPECT_TRUE(said.contains(u" at ")) << said.toStdString();
+    EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT"))))
+        << said.toStdString();
+
+    Session clerk = signedOn(QStringLiteral("CLERK1"), QStringLiteral("CLERK1!"));
+    const QString refused = context(clerk, QString::fromLatin1(kClinicContext));
+    EXPECT_TRUE(refused.contains(u"Ask the clinic's Tessel administrator"))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(u"^PBTER")) << refused.toStdString();
 }
