@@ -141,41 +141,42 @@ void TfrmCorvane::buildMenus()
 
     mnuView = bar->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    mnuDemographics = item(mnuView, "mnuDemographics", QStringLiteral("&Demographics"));
-    mnuPtPreferences = item(mnuView, "mnuPtPreferences", QStringLiteral("&Pt Preferences"));
-    mnuFlowSheet = item(mnuView, "mnuFlowSheet", QStringLiteral("&Flowsheet"));
-    mnuEnterInformation =
-        item(mnuView, "mnuEnterInformation", QStringLiteral("&Enter Information"));
-    mnuEnterOutsideLab =
-        item(mnuView, "mnuEnterOutsideLab", QStringLiteral("Enter Outside Lab Data"));
-    mnuNewFlowSheetEntry =
-        item(mnuView, "mnuNewFlowSheetEntry", QStringLiteral("New Flow Sheet Entry"));
-    Complications1 = item(mnuView, "Complications1", QStringLiteral("Complications"));
-    mnuExitTab = item(mnuView, "mnuExitTab", QStringLiteral("Ex&it Tab"));
-    mnuUtilities = item(mnuView, "mnuUtilities", QStringLiteral("&Utilities"));
-    connect(mnuDemographics, &QAction::triggered, this, [this]() {
-        showPage(tsDem);
-        tsDem->update();
-    });
-    connect(mnuPtPreferences, &QAction::triggered, this, [this]() { showPage(tsUp); });
-    connect(mnuFlowSheet, &QAction::triggered, this, [this]() { showPage(tsFlow); });
-    connect(mnuEnterInformation, &QAction::triggered, this, [this]() { showPage(tsInfo); });
-    connect(mnuEnterOutsideLab, &QAction::triggered, this,
-            [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); });
-    connect(mnuNewFlowSheetEntry, &QAction::triggered, this,
-            [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); });
-    // The complications entry comes with its page; until then the item shows the page.
-    connect(Complications1, &QAction::triggered, this, [this]() {
-        showPage(tsInfo);
-        tsInfo->showPage(TfraEnterInfo::Page::Complications);
-    });
-    connect(mnuExitTab, &QAction::triggered, this, [this]() {
-        const QSignalBlocker quiet(pcMain);
-        pcMain->setCurrentWidget(tsExit);
-        if (!m_session.values().IsNewPatient)
-            tsExit->setFocus(Qt::OtherFocusReason);
-    });
-    connect(mnuUtilities, &QAction::triggered, this, [this]() { showPage(tsSTAT); });
+    // The View items show a page, or a page of the visit entry.
+    const std::pair<const char *, std::pair<const char16_t *, std::function<void()>>> views[] = {
+        {"mnuDemographics",
+         {u"&Demographics",
+          [this]() {
+              showPage(tsDem);
+              tsDem->update();
+          }}},
+        {"mnuPtPreferences", {u"&Pt Preferences", [this]() { showPage(tsUp); }}},
+        {"mnuFlowSheet", {u"&Flowsheet", [this]() { showPage(tsFlow); }}},
+        {"mnuEnterInformation", {u"&Enter Information", [this]() { showPage(tsInfo); }}},
+        {"mnuEnterOutsideLab",
+         {u"Enter Outside Lab Data",
+          [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); }}},
+        {"mnuNewFlowSheetEntry",
+         {u"New Flow Sheet Entry", [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); }}},
+        // The complications entry comes with its page; until then the item shows the page.
+        {"Complications1",
+         {u"Complications",
+          [this]() {
+              showPage(tsInfo);
+              tsInfo->showPage(TfraEnterInfo::Page::Complications);
+          }}},
+        {"mnuExitTab",
+         {u"Ex&it Tab",
+          [this]() {
+              const QSignalBlocker quiet(pcMain);
+              pcMain->setCurrentWidget(tsExit);
+              if (!m_session.values().IsNewPatient)
+                  tsExit->setFocus(Qt::OtherFocusReason);
+          }}},
+        {"mnuUtilities", {u"&Utilities", [this]() { showPage(tsSTAT); }}},
+    };
+    for (const auto &[name, view] : views)
+        connect(item(mnuView, name, QString::fromUtf16(view.first)), &QAction::triggered, this,
+                view.second);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));

@@ -133,15 +133,6 @@ private:
     QAction *mnuExit = nullptr;
     QMenu *mnuEdit = nullptr;
     QMenu *mnuView = nullptr;
-    QAction *mnuDemographics = nullptr;
-    QAction *mnuPtPreferences = nullptr;
-    QAction *mnuFlowSheet = nullptr;
-    QAction *mnuEnterInformation = nullptr;
-    QAction *mnuEnterOutsideLab = nullptr;
-    QAction *mnuNewFlowSheetEntry = nullptr;
-    QAction *Complications1 = nullptr;
-    QAction *mnuExitTab = nullptr;
-    QAction *mnuUtilities = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuCorvaneHelp = nullptr;
     QAction *mnuHelpBroker = nullptr;
