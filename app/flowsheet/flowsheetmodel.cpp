@@ -1,0 +1,55 @@
+#include "app/flowsheet/flowsheetmodel.h"
+
+namespace cvn {
+
+FlowsheetModel::FlowsheetModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_headers(flowColumnHeaders())
+{ }
+
+void FlowsheetModel::setFlowsheet(const FlowsheetData &data)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(data.count());
+    for (int entry = 0; entry < data.count(); ++entry)
+        m_rows.append(flowRowTexts(data, entry));
+    endResetModel();
+}
+
+int FlowsheetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int FlowsheetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kFlowColumns;
+}
+
+QVariant FlowsheetModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    return m_rows.at(index.row()).at(static_cast<size_t>(index.column()));
+}
+
+QVariant FlowsheetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kFlowColumns)
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    return m_headers.at(static_cast<size_t>(section));
+}
+
+Qt::ItemFlags FlowsheetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace cvn
