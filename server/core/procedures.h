@@ -70,7 +70,17 @@ struct Procedure
     // Needs the database; false for cheap procedures answered on the network thread.
     bool usesStore = true;
     QString context = QString::fromLatin1(kClinicContext);
+    // Checks or makes code hashes (slow, memory-hungry): run on the hashing queue, never on
+    // the threads that serve signed-on users, with back-off after failures.
+    bool usesHashing = false;
 };
+
+// A registration whose handler checks or makes code hashes.
+inline Procedure hashing(Procedure procedure)
+{
+    procedure.usesHashing = true;
+    return procedure;
+}
 
 class ProcedureRegistry
 {
