@@ -268,13 +268,28 @@ TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
     });
     start({QStringLiteral("--workers"), QStringLiteral("1")});
     {
-        // More connections than the server has descriptors left for.
+        // More connections than the server has descriptors left for: each is served or
+        // told at once, none is left waiting for its own time-out.
         std::vector<std::unique_ptr<Client>> crowd(60);
         for (auto &c : crowd) {
             c = std::make_unique<Client>();
             ASSERT_TRUE(c->open(port));
+            c->send(connectBytes());
         }
-        QThread::msleep(300);
+        QElapsedTimer t;
+        t.start();
+        int served = 0;
+        int refused = 0;
+        for (auto &c : crowd) {
+            const Reply r = c->read(static_cast<int>(std::max<qint64>(1, 4000 - t.elapsed())));
+            if (r.complete && r.data == "accept")
+                ++served;
+            else if ((r.complete && r.isError()) || c->closedByServer(1))
+                ++refused;
+        }
+        EXPECT_GT(served, 0);
+        EXPECT_GT(refused, 0);
+        EXPECT_EQ(served + refused, 60) << "clients left waiting";
     }
     Client next;
     ASSERT_TRUE(next.open(port));
