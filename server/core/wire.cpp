@@ -365,9 +365,22 @@ QByteArray encodeReply(const QByteArray &data, const QByteArray &security,
 
 QByteArray encodeResult(const QStringList &lines)
 {
-    QByteArray data = toWire(lines.join(QStringLiteral("\r\n")));
-    std::replace(data.begin(), data.end(), kEot, ' ');
-    return encodeReply(data);
+    // Built in place, line by line: a large result is not joined into one text, converted
+    // and copied again into the reply, which took three or four times its size at once.
+    qsizetype size = lines.isEmpty() ? 0 : 2 * (lines.size() - 1);
+    for (const QString &line : lines)
+        size += line.size();
+    QByteArray out;
+    out.reserve(size + 3);
+    out.append('\0').append('\0');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out.append("\r\n", 2);
+        out.append(toWire(lines.at(i)));
+    }
+    std::replace(out.begin() + 2, out.end(), kEot, ' ');
+    out.append(kEot);
+    return out;
 }
 
 QByteArray encodeError(const QString &text)
