@@ -8,6 +8,7 @@
 // 4, 16 and 64 signed-on clients; each round runs the echo baseline and the server one
 // after the other with the same clients and message sizes, so that both see the machine in
 // the same state, and the ratio is given as min/median/max over the rounds.
+#include "server/core/database.h"
 #include "server/core/scramble.h"
 
 #include <QByteArray>
@@ -224,6 +225,17 @@ public:
                     QStringLiteral("--demo-data"), QStringLiteral(TESSEL_DEMO_DATA)});
         if (!init.waitForFinished(30000) || init.exitCode() != 0)
             return false;
+        {
+            // About 284 KB of indications before October 2015, for the large replies.
+            cvn::srv::Database d;
+            QString error;
+            if (!d.open(db, false, error))
+                return false;
+            d.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 4000) INSERT INTO indications(text, code, code_system) "
+                         "SELECT 'GENERATED INDICATION ' || i || ' OF THE LARGE REPLY "
+                         "BENCHMARK, LONG ENOUGH', 'X' || i, 'ICD-9-CM' FROM n");
+        }
         m_server.setProcessEnvironment(env);
         // The server logs every call; the log goes to a file as it would in service.
         m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
@@ -445,12 +457,95 @@ void BM_ClinicCallRatio(benchmark::State &state)
     }
 }
 
+// One client's "QXKT1 ACDATA" round trips while 4 others fetch a list of about 284 KB over
+// and over, against the same client's calls alone; and the server's memory afterwards.
+double g_largeLatencyRatio = 0;
+double g_largeReplyBytes = 0;
+qint64 g_rssBeforeLarge = 0;
+qint64 g_rssAfterLarge = 0;
+
+bool signOnFd(int fd)
+{
+    QByteArray av;
+    return roundTrip(fd, kConnect)
+        && roundTrip(fd, call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!"))), &av)
+        && roundTrip(
+               fd, call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))));
+}
+
+double meanCallMicros(int fd, int calls)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        if (!roundTrip(fd, kAcdata))
+            return -1;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
+               .count()
+        / calls;
+}
+
+void BM_LargeReplies(benchmark::State &state)
+{
+    ServerProcess &s = server();
+    if (s.port() == 0) {
+        state.SkipWithError("server not running");
+        return;
+    }
+    const QByteArray indics = call("QXKTSET INDICS", literal("3150101"));
+    for (auto _ : state) {
+        const int fd = connectTo(s.port());
+        if (fd < 0 || !signOnFd(fd)) {
+            state.SkipWithError("sign-on failed");
+            return;
+        }
+        g_rssBeforeLarge = s.residentBytes();
+        const double alone = meanCallMicros(fd, 2000);
+        std::atomic<bool> stop {false};
+        std::atomic<bool> ok {true};
+        std::vector<std::thread> fetchers;
+        for (int i = 0; i < 4; ++i) {
+            fetchers.emplace_back([&] {
+                const int f = connectTo(s.port());
+                if (f < 0 || !signOnFd(f)) {
+                    ok = false;
+                    return;
+                }
+                while (!stop.load()) {
+                    QByteArray reply;
+                    if (!roundTrip(f, indics, &reply)) {
+                        ok = false;
+                        break;
+                    }
+                    g_largeReplyBytes = double(reply.size());
+                }
+                ::close(f);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double loaded = meanCallMicros(fd, 2000);
+        stop = true;
+        for (std::thread &t : fetchers)
+            t.join();
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        g_rssAfterLarge = s.residentBytes();
+        if (!ok || alone <= 0 || loaded <= 0) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        g_largeLatencyRatio = loaded / alone;
+        state.counters["latency_ratio"] = g_largeLatencyRatio;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_EchoBaseline)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TesselImHere)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleConnectionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClinicCallRatio)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeReplies)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -465,6 +560,11 @@ int main(int argc, char **argv)
     if (g_bytesPerIdle > 0)
         std::printf("tessel-server memory per idle connection: %.1f KiB (%d connections)\n",
                     g_bytesPerIdle / 1024.0, kIdleConnections);
+    if (g_largeLatencyRatio > 0)
+        std::printf("\"QXKT1 ACDATA\" latency while 4 clients fetch %.0f KB lists / alone: %.2f; "
+                    "server memory %.1f MiB before, %.1f MiB after\n",
+                    g_largeReplyBytes / 1000.0, g_largeLatencyRatio,
+                    double(g_rssBeforeLarge) / 1048576.0, double(g_rssAfterLarge) / 1048576.0);
     for (const RatioLine &r : g_clinicRatios)
         std::printf("\"QXKT1 ACDATA\" / echo, %2d clients: min %.2f median %.2f max %.2f "
                     "(%.0f calls/s)%s\n",
