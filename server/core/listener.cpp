@@ -384,6 +384,8 @@ void Connection::runHashing(const Request &request, const Procedure *procedure,
     // The hasher holds its own references; the connection is kept alive (see
     // closeDescriptor) until the answer has come back to this thread. At shutdown the
     // listener drops queued jobs and waits for the running ones before connections go.
+    if (m_listener.stopping())
+        return; // the connection stays busy until it is deleted with the others
     std::shared_ptr<Session> shared = m_session;
     Listener &listener = m_listener;
     listener.hashers().start([this, shared, request, procedure, paramsText, &listener] {
@@ -648,6 +650,11 @@ Listener::~Listener()
     // are waited for, each a fraction of a second.
     m_stopping = true;
     m_server.close();
+    // Once every serving thread has passed this point it starts no hashing job (see
+    // runHashing), so after the wait below no job can reach a connection being deleted.
+    for (Reactor *reactor : m_reactors)
+        QMetaObject::invokeMethod(
+            reactor, [] {}, Qt::BlockingQueuedConnection);
     m_hashers.clear();
     m_hashers.waitForDone();
     for (size_t i = 0; i < m_reactors.size(); ++i) {

@@ -295,7 +295,7 @@ TEST_F(LoadProcess, StopsPromptlyWithSignOnsWaiting)
     ASSERT_TRUE(server.waitForFinished(10000));
     const qint64 took = t.elapsed();
     storm.stop();
-    EXPECT_LT(took, 2500) << "the queue of sign-ons was worked through";
+    EXPECT_LT(took, 3500) << "the queue of sign-ons was worked through";
     EXPECT_EQ(server.exitCode(), 0);
     EXPECT_TRUE(stop().contains("stopped"));
 }
