@@ -320,6 +320,28 @@ TEST_F(LoadProcess, RepeatedFailuresBackOffPerConnection)
     EXPECT_GE(took[2], 490);
 }
 
+TEST_F(LoadProcess, RepeatedFailuresFromOneAddressBackOffEveryConnectionFromIt)
+{
+    start();
+    // Ten failures from an address are free; then each new connection from it waits too.
+    const auto attempt = [this](Client &c) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(c.call("PBS AV CODE", literal(scrambled("NOSUCH1;NOSUCH1!"))).complete);
+        return t.elapsed();
+    };
+    for (int i = 0; i < 11; ++i) {
+        Client c;
+        ASSERT_TRUE(c.open(port));
+        ASSERT_TRUE(c.connectMessage());
+        EXPECT_LT(attempt(c), 200) << "failure " << i + 1;
+    }
+    Client fresh;
+    ASSERT_TRUE(fresh.open(port));
+    ASSERT_TRUE(fresh.connectMessage());
+    EXPECT_GE(attempt(fresh), 240);
+}
+
 TEST_F(LoadProcess, AHalfClosedPeerGetsItsReplies)
 {
     start();
