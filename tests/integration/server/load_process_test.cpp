@@ -467,8 +467,10 @@ TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)
     EXPECT_EQ(other.call("ZRQ IM HERE").data, "1");
     QThread::msleep(300);
     const qint64 after = residentBytes();
+#if !defined(__SANITIZE_ADDRESS__) // its allocator keeps freed memory in quarantine
     EXPECT_LT(after - before, qint64 {24} * 1024 * 1024)
         << "resident " << before / 1024 << " KiB before, " << after / 1024 << " KiB after";
+#endif
     std::printf("15 MiB request answered in %lld ms; other calls at worst %.1f ms; resident "
                 "%lld KiB before, %lld KiB after\n",
                 static_cast<long long>(took), worst, static_cast<long long>(before / 1024),
