@@ -221,7 +221,7 @@ void Connection::onReadable()
 
 void Connection::account()
 {
-    const qsizetype now = m_decoder.requestBytes();
+    const qsizetype now = m_decoder.memoryBytes();
     m_listener.addUnfinished(now - m_counted);
     m_counted = now;
 }

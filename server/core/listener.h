@@ -38,9 +38,9 @@ struct ListenerOptions
     int hashers = 2; // threads of the hashing queue
     int maxConnections = 4096; // lowered to what the descriptor limit allows
     int listenBacklog = 1024;
-    // Unfinished requests of all connections together, in wire bytes; a request of at most
-    // kSmallRequestBytes is always taken, so that sign-ons and ordinary calls never fail
-    // for want of it.
+    // Memory of the unfinished requests of all connections together (decoded parts and
+    // bytes not decoded yet); a request of at most kSmallRequestBytes on the wire is always
+    // taken, so that sign-ons and ordinary calls never fail for want of it.
     qsizetype maxUnfinishedBytes = qsizetype {64} * 1024 * 1024;
     // A connection nobody has signed on to needs only small requests.
     qsizetype maxSignOnRequestBytes = qsizetype {64} * 1024;
@@ -97,7 +97,7 @@ private:
     QSocketNotifier m_readable;
     QSocketNotifier m_writable;
     RequestDecoder m_decoder;
-    qsizetype m_counted = 0; // this connection's share of the listener's unfinished bytes
+    qsizetype m_counted = 0; // this connection's share of the listener's unfinished memory
     QByteArray m_out; // reply bytes the socket has not taken yet, from m_outPos
     qsizetype m_outPos = 0;
     std::shared_ptr<Session> m_session;

@@ -153,6 +153,11 @@ Step readHeader(Reader &in, Request &request, int &width)
 
 } // namespace
 
+// What a decoded parameter and list entry take beyond their characters (two bytes each):
+// the text headers, the list slot and the allocator's own share, roughly.
+constexpr qsizetype kParamCost = 96;
+constexpr qsizetype kEntryCost = 112;
+
 // Each step below reads one unit (the header, one parameter, one list entry) from the
 // first byte not yet decoded and changes the decoder only when the whole unit is there;
 // an incomplete unit is read again when more bytes come. A unit is short except for its
@@ -223,6 +228,7 @@ DecodeResult::Status RequestDecoder::advance()
                 }
                 if (m_request.params.size() >= kMaxRequestParams)
                     return in.fail(QStringLiteral("too many parameters"));
+                m_decodedBytes += kParamCost + 2 * param.value.size();
                 m_request.params.append(std::move(param));
                 return Step::Ok;
             }();
@@ -239,6 +245,7 @@ DecodeResult::Status RequestDecoder::advance()
                     return in.fail(QStringLiteral("too many list entries"));
                 if (value == QLatin1Char(kSoh))
                     value.clear();
+                m_decodedBytes += kEntryCost + 2 * (m_subscript.size() + value.size());
                 m_param.entries.append({std::move(m_subscript), std::move(value)});
                 m_subscript = QString();
                 ++m_entries;
@@ -248,6 +255,7 @@ DecodeResult::Status RequestDecoder::advance()
                 }
                 if (m_request.params.size() >= kMaxRequestParams)
                     return in.fail(QStringLiteral("too many parameters"));
+                m_decodedBytes += kParamCost;
                 m_request.params.append(std::move(m_param));
                 m_param = Param();
                 m_phase = Phase::Param;
@@ -275,6 +283,7 @@ DecodeResult::Status RequestDecoder::advance()
             m_phase = Phase::Bad;
             m_request = Request();
             m_param = Param();
+            m_decodedBytes = 0;
             return DecodeResult::Status::Malformed;
         }
         m_pos += in.pos();
@@ -318,6 +327,7 @@ Request RequestDecoder::takeRequest()
     Request out = std::move(m_request);
     m_request = Request();
     m_entries = 0;
+    m_decodedBytes = 0;
     if (m_phase == Phase::Done)
         m_phase = Phase::Header;
     return out;

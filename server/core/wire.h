@@ -76,6 +76,10 @@ public:
     qsizetype completedBytes() const { return m_completedBytes; }
     // Received bytes not decoded yet.
     qsizetype bufferedBytes() const { return m_buffer.size() - m_pos; }
+    // About the memory the request being decoded holds: its decoded parts and the bytes
+    // not decoded yet. A request of many short list entries takes far more memory decoded
+    // than on the wire, so memory bounds count this, not the wire bytes.
+    qsizetype memoryBytes() const { return m_decodedBytes + bufferedBytes(); }
     // Bytes looked at since the start, retries included: stays near the bytes received.
     qint64 bytesExamined() const { return m_examined; }
 
@@ -94,6 +98,7 @@ private:
     Param m_param; // the list being read
     QString m_subscript;
     qsizetype m_entries = 0;
+    qsizetype m_decodedBytes = 0;
     qsizetype m_completedBytes = 0;
     qint64 m_examined = 0;
     QString m_error;

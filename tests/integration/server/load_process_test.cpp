@@ -392,9 +392,10 @@ TEST_F(LoadProcess, ConnectionsBeyondTheBoundAreRefusedAtOnce)
 
 TEST_F(LoadProcess, UnfinishedRequestsOfAllConnectionsAreBounded)
 {
-    start({QStringLiteral("--request-memory"), QStringLiteral("4")});
-    // Signed-on connections each holding 1.5 MiB of a request that never ends: the third
-    // passes the bound of 4 MiB together and is refused; the others are served on.
+    start({QStringLiteral("--request-memory"), QStringLiteral("8")});
+    // Signed-on connections each holding 1.5 MiB of a request that never ends (about
+    // 3.2 MiB decoded): the third passes the bound of 8 MiB together and is refused; the
+    // others are served on.
     const QByteArray entry = ls("1") + ls(QByteArray(999, 'x')) + 't';
     QByteArray part = "[ZRQ]11302" + ss("0") + ss("ZRQ IM HERE") + "52";
     while (part.size() < 1536 * 1024)
@@ -420,6 +421,28 @@ TEST_F(LoadProcess, UnfinishedRequestsOfAllConnectionsAreBounded)
     // Small requests are always taken: a new client signs on while the others hold theirs.
     Client small;
     signOn(small);
+}
+
+TEST_F(LoadProcess, ShortListEntriesCountAtTheMemoryTheyTakeDecoded)
+{
+    start({QStringLiteral("--request-memory"), QStringLiteral("8")});
+    Client c;
+    signOn(c);
+    const qint64 before = residentBytes();
+    // 1.5 MiB on the wire of entries of 8 bytes each: far more than 8 MiB decoded.
+    QByteArray request = "[ZRQ]11302" + ss("0") + ss("ZRQ IM HERE") + "52";
+    const QByteArray entry = ls("1") + ls("") + 't';
+    while (request.size() < 1536 * 1024)
+        request += entry;
+    c.socket().write(request);
+    const Reply r = c.read(10000);
+    ASSERT_TRUE(r.complete);
+    EXPECT_TRUE(r.text().contains("too many unfinished requests")) << r.text().toStdString();
+    const qint64 after = residentBytes();
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(after - before, qint64 {32} * 1024 * 1024)
+        << "resident " << before / 1024 << " KiB before, " << after / 1024 << " KiB after";
+#endif
 }
 
 TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)

@@ -277,6 +277,26 @@ TEST(ServerWire, LargeRequestInPiecesWithEotBytesCostsItsOwnSize)
     EXPECT_EQ(r.params.at(0).entries.last().second, QString::fromStdString(value));
 }
 
+TEST(ServerWire, DecoderCountsTheMemoryOfWhatItDecoded)
+{
+    // Short entries take far more memory decoded than on the wire; the count says so and
+    // is given up with the request.
+    std::string request = call("X Y", "2");
+    request.pop_back();
+    for (int i = 0; i < 10000; ++i)
+        request += ls("1") + ls("") + "t";
+    RequestDecoder decoder;
+    decoder.feed(request.data(), static_cast<qsizetype>(request.size()));
+    ASSERT_EQ(decoder.advance(), DecodeResult::Status::Incomplete);
+    EXPECT_EQ(decoder.requestBytes(), static_cast<qsizetype>(request.size()));
+    EXPECT_GT(decoder.memoryBytes(), 10 * decoder.requestBytes());
+    const std::string end = ls("2") + ls("z") + "f" + EOT;
+    decoder.feed(end.data(), static_cast<qsizetype>(end.size()));
+    ASSERT_EQ(decoder.advance(), DecodeResult::Status::Complete);
+    EXPECT_EQ(decoder.takeRequest().params.at(0).entries.size(), 10001);
+    EXPECT_EQ(decoder.memoryBytes(), 0);
+}
+
 TEST(ServerWire, DecoderBoundsTheEntriesOfARequest)
 {
     std::string request = call("X Y", "2");
