@@ -329,7 +329,25 @@ void Connection::dispatch(Request request)
     QElapsedTimer timer;
     timer.start();
     Outcome outcome;
-    if (procedure->usesStore) {
+    if (procedure->usesStore && procedure->readsOnly) {
+        Database &db = m_reactor.db();
+        Store store(db);
+        CallEnv env {session, request, &store, m_listener.config()};
+        try {
+            db.execScript("BEGIN");
+            outcome = callProcedure(procedure, env);
+            db.execScript("COMMIT");
+        } catch (const StoreError &e) {
+            qWarning("database error around %s: %s", qPrintable(procedure->name),
+                     qPrintable(e.message()));
+            try {
+                db.execScript("ROLLBACK");
+            } catch (const StoreError &) {
+                // no transaction was open
+            }
+            outcome = Outcome::fail(QStringLiteral("The server could not read its database."));
+        }
+    } else if (procedure->usesStore) {
         Store store(m_reactor.db());
         CallEnv env {session, request, &store, m_listener.config()};
         outcome = callProcedure(procedure, env);
