@@ -428,7 +428,7 @@ TEST_F(LoadProcess, ShortListEntriesCountAtTheMemoryTheyTakeDecoded)
     start({QStringLiteral("--request-memory"), QStringLiteral("8")});
     Client c;
     signOn(c);
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
     // 1.5 MiB on the wire of entries of 8 bytes each: far more than 8 MiB decoded.
     QByteArray request = "[ZRQ]11302" + ss("0") + ss("ZRQ IM HERE") + "52";
     const QByteArray entry = ls("1") + ls("") + 't';
@@ -438,7 +438,7 @@ TEST_F(LoadProcess, ShortListEntriesCountAtTheMemoryTheyTakeDecoded)
     const Reply r = c.read(10000);
     ASSERT_TRUE(r.complete);
     EXPECT_TRUE(r.text().contains("too many unfinished requests")) << r.text().toStdString();
-    const qint64 after = residentBytes();
+    [[maybe_unused]] const qint64 after = residentBytes();
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(after - before, qint64 {32} * 1024 * 1024)
         << "resident " << before / 1024 << " KiB before, " << after / 1024 << " KiB after";
@@ -452,7 +452,7 @@ TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)
     signOn(big);
     Client other;
     signOn(other);
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
     // About 15 MiB of list entries whose values hold EOT bytes, so that most segments the
     // server receives hold one.
     const QByteArray value = QByteArray(100, 'v') + '\x04' + QByteArray(99, 'w');
@@ -489,7 +489,7 @@ TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)
     EXPECT_LT(worst, 1000.0);
     EXPECT_EQ(other.call("ZRQ IM HERE").data, "1");
     QThread::msleep(300);
-    const qint64 after = residentBytes();
+    [[maybe_unused]] const qint64 after = residentBytes();
 #if !defined(__SANITIZE_ADDRESS__) // its allocator keeps freed memory in quarantine
     EXPECT_LT(after - before, qint64 {24} * 1024 * 1024)
         << "resident " << before / 1024 << " KiB before, " << after / 1024 << " KiB after";
