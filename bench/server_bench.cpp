@@ -3,11 +3,20 @@
 // bytes by hand. The baseline is an echo server in this process that reads the same
 // request and answers with a reply of the same size, so the ratio shows what the
 // server's decoding, dispatch and logging cost on top of the bare round trip.
+//
+// The clinic call ("QXKT1 ACDATA", which reads the store on a worker) is measured from 1,
+// 4, 16 and 64 signed-on clients; each round runs the echo baseline and the server one
+// after the other with the same clients and message sizes, so that both see the machine in
+// the same state, and the ratio is given as min/median/max over the rounds.
+#include "server/core/database.h"
+#include "server/core/scramble.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -44,6 +53,23 @@ const QByteArray kImHereReply("\0\0"
                               "1\x04",
                               4);
 
+QByteArray literal(const QByteArray &v)
+{
+    return '0' + ls(v) + 'f';
+}
+
+QByteArray call(const QByteArray &name, const QByteArray &params)
+{
+    return "[ZRQ]11302" + ss("1.108") + ss(name) + '5' + params + '\x04';
+}
+
+QByteArray scrambled(const QByteArray &plain)
+{
+    return cvn::srv::scramble(QString::fromLatin1(plain), 7, 15).toLatin1();
+}
+
+const QByteArray kAcdata = call("QXKT1 ACDATA", literal("1001") + literal("3261222"));
+
 int connectTo(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -60,16 +86,18 @@ int connectTo(quint16 port)
     return fd;
 }
 
-// Sends the request and reads one reply that ends with EOT.
-bool roundTrip(int fd, const QByteArray &request)
+// Sends the request and reads one reply that ends with EOT (kept in reply when given).
+bool roundTrip(int fd, const QByteArray &request, QByteArray *reply = nullptr)
 {
     if (::send(fd, request.constData(), static_cast<size_t>(request.size()), 0) != request.size())
         return false;
-    char buf[512];
+    char buf[4096];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0)
             return false;
+        if (reply)
+            reply->append(buf, n);
         if (buf[n - 1] == '\x04')
             return true;
     }
@@ -106,7 +134,8 @@ bool hammer(quint16 port, bool handshake)
 class EchoServer
 {
 public:
-    EchoServer()
+    explicit EchoServer(QByteArray reply = kImHereReply)
+        : m_reply(std::move(reply))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
@@ -167,13 +196,13 @@ private:
                     ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
                     ::close(fd);
                 } else if (buf[got - 1] == '\x04') {
-                    ::send(fd, kImHereReply.constData(), static_cast<size_t>(kImHereReply.size()),
-                           0);
+                    ::send(fd, m_reply.constData(), static_cast<size_t>(m_reply.size()), 0);
                 }
             }
         }
     }
 
+    QByteArray m_reply;
     int m_listen = -1;
     int m_stop[2] = {-1, -1};
     quint16 m_port = 0;
@@ -196,12 +225,26 @@ public:
                     QStringLiteral("--demo-data"), QStringLiteral(TESSEL_DEMO_DATA)});
         if (!init.waitForFinished(30000) || init.exitCode() != 0)
             return false;
+        {
+            // About 284 KB of indications before October 2015, for the large replies.
+            cvn::srv::Database d;
+            QString error;
+            if (!d.open(db, false, error))
+                return false;
+            d.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 4000) INSERT INTO indications(text, code, code_system) "
+                         "SELECT 'GENERATED INDICATION ' || i || ' OF THE LARGE REPLY "
+                         "BENCHMARK, LONG ENOUGH', 'X' || i, 'ICD-9-CM' FROM n");
+        }
         m_server.setProcessEnvironment(env);
-        // The server logs every call; the log goes to a file as it would in service.
+        // The log goes to a file as it would in service.
         m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
-        m_server.start(QStringLiteral(TESSEL_SERVER_EXE),
-                       {QStringLiteral("serve"), QStringLiteral("--database"), db,
-                        QStringLiteral("--port"), QStringLiteral("0")});
+        // SERVER_BENCH_LOG_CALLS=1 measures with the per-call log line written.
+        QStringList args {QStringLiteral("serve"), QStringLiteral("--database"), db,
+                          QStringLiteral("--port"), QStringLiteral("0")};
+        if (qEnvironmentVariableIntValue("SERVER_BENCH_LOG_CALLS") == 1)
+            args << QStringLiteral("--log-level") << QStringLiteral("calls");
+        m_server.start(QStringLiteral(TESSEL_SERVER_EXE), args);
         if (!m_server.waitForStarted())
             return false;
         while (!m_server.canReadLine() && m_server.waitForReadyRead(5000)) { }
@@ -304,11 +347,208 @@ void BM_IdleConnectionMemory(benchmark::State &state)
     }
 }
 
+// Clients that have signed on and opened the clinic's context (for the echo server they
+// only connect), then make their calls all at once; calls per second over all of them.
+double clinicRate(quint16 port, int clients, int callsPerClient, bool tessel, bool &ok)
+{
+    std::vector<int> fds;
+    for (int c = 0; c < clients; ++c) {
+        const int fd = connectTo(port);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        fds.push_back(fd);
+        if (tessel) {
+            QByteArray av;
+            ok = ok && roundTrip(fd, kConnect)
+                && roundTrip(fd, call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!"))), &av)
+                && !av.startsWith(QByteArray("\0\0"
+                                             "0",
+                                             3))
+                && roundTrip(fd,
+                             call("ZRQ CREATE CONTEXT",
+                                  literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))));
+        }
+    }
+    std::atomic<int> ready {0};
+    std::atomic<bool> go {false};
+    std::atomic<bool> allOk {ok};
+    std::vector<std::thread> threads;
+    for (int fd : fds) {
+        threads.emplace_back([&, fd] {
+            ++ready;
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < callsPerClient; ++i) {
+                if (!roundTrip(fd, kAcdata)) {
+                    allOk = false;
+                    break;
+                }
+            }
+        });
+    }
+    while (ready.load() < static_cast<int>(fds.size()))
+        std::this_thread::yield();
+    const auto begin = std::chrono::steady_clock::now();
+    go = true;
+    for (std::thread &t : threads)
+        t.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    for (int fd : fds)
+        ::close(fd);
+    ok = allOk;
+    return seconds > 0 ? double(clients) * callsPerClient / seconds : 0;
+}
+
+struct RatioLine
+{
+    int clients = 0;
+    double min = 0, median = 0, max = 0, tesselRate = 0;
+};
+std::vector<RatioLine> g_clinicRatios;
+
+void BM_ClinicCallRatio(benchmark::State &state)
+{
+    ServerProcess &s = server();
+    if (s.port() == 0) {
+        state.SkipWithError("server not running");
+        return;
+    }
+    // The echo server answers with a reply as long as the server's.
+    QByteArray reply;
+    {
+        bool ok = true;
+        const int fd = connectTo(s.port());
+        ok = fd >= 0 && roundTrip(fd, kConnect)
+            && roundTrip(fd, call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!"))))
+            && roundTrip(
+                 fd, call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))))
+            && roundTrip(fd, kAcdata, &reply);
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok || reply.size() < 100) {
+            state.SkipWithError("the clinic call failed");
+            return;
+        }
+    }
+    EchoServer echo(reply);
+    constexpr int kRounds = 7;
+    for (auto _ : state) {
+        g_clinicRatios.clear();
+        for (const int clients : {1, 4, 16, 64}) {
+            const int calls = std::max(4000 / clients, 80);
+            std::vector<double> ratios;
+            double tesselSum = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                bool ok = true;
+                const double e = clinicRate(echo.port(), clients, calls, false, ok);
+                const double t = clinicRate(s.port(), clients, calls, true, ok);
+                if (!ok || e <= 0) {
+                    state.SkipWithError("a call failed");
+                    return;
+                }
+                ratios.push_back(t / e);
+                tesselSum += t;
+            }
+            std::sort(ratios.begin(), ratios.end());
+            g_clinicRatios.push_back({clients, ratios.front(), ratios[ratios.size() / 2],
+                                      ratios.back(), tesselSum / kRounds});
+            state.counters["ratio_median_" + std::to_string(clients)] = ratios[ratios.size() / 2];
+        }
+    }
+}
+
+// One client's "QXKT1 ACDATA" round trips while 4 others fetch a list of about 284 KB over
+// and over, against the same client's calls alone; and the server's memory afterwards.
+double g_largeLatencyRatio = 0;
+double g_largeReplyBytes = 0;
+qint64 g_rssBeforeLarge = 0;
+qint64 g_rssAfterLarge = 0;
+
+bool signOnFd(int fd)
+{
+    QByteArray av;
+    return roundTrip(fd, kConnect)
+        && roundTrip(fd, call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!"))), &av)
+        && roundTrip(
+               fd, call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))));
+}
+
+double meanCallMicros(int fd, int calls)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        if (!roundTrip(fd, kAcdata))
+            return -1;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
+               .count()
+        / calls;
+}
+
+void BM_LargeReplies(benchmark::State &state)
+{
+    ServerProcess &s = server();
+    if (s.port() == 0) {
+        state.SkipWithError("server not running");
+        return;
+    }
+    const QByteArray indics = call("QXKTSET INDICS", literal("3150101"));
+    for (auto _ : state) {
+        const int fd = connectTo(s.port());
+        if (fd < 0 || !signOnFd(fd)) {
+            state.SkipWithError("sign-on failed");
+            return;
+        }
+        g_rssBeforeLarge = s.residentBytes();
+        const double alone = meanCallMicros(fd, 2000);
+        std::atomic<bool> stop {false};
+        std::atomic<bool> ok {true};
+        std::vector<std::thread> fetchers;
+        for (int i = 0; i < 4; ++i) {
+            fetchers.emplace_back([&] {
+                const int f = connectTo(s.port());
+                if (f < 0 || !signOnFd(f)) {
+                    ok = false;
+                    return;
+                }
+                while (!stop.load()) {
+                    QByteArray reply;
+                    if (!roundTrip(f, indics, &reply)) {
+                        ok = false;
+                        break;
+                    }
+                    g_largeReplyBytes = double(reply.size());
+                }
+                ::close(f);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double loaded = meanCallMicros(fd, 2000);
+        stop = true;
+        for (std::thread &t : fetchers)
+            t.join();
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        g_rssAfterLarge = s.residentBytes();
+        if (!ok || alone <= 0 || loaded <= 0) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        g_largeLatencyRatio = loaded / alone;
+        state.counters["latency_ratio"] = g_largeLatencyRatio;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_EchoBaseline)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TesselImHere)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleConnectionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClinicCallRatio)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeReplies)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -323,5 +563,15 @@ int main(int argc, char **argv)
     if (g_bytesPerIdle > 0)
         std::printf("tessel-server memory per idle connection: %.1f KiB (%d connections)\n",
                     g_bytesPerIdle / 1024.0, kIdleConnections);
+    if (g_largeLatencyRatio > 0)
+        std::printf("\"QXKT1 ACDATA\" latency while 4 clients fetch %.0f KB lists / alone: %.2f; "
+                    "server memory %.1f MiB before, %.1f MiB after\n",
+                    g_largeReplyBytes / 1000.0, g_largeLatencyRatio,
+                    double(g_rssBeforeLarge) / 1048576.0, double(g_rssAfterLarge) / 1048576.0);
+    for (const RatioLine &r : g_clinicRatios)
+        std::printf("\"QXKT1 ACDATA\" / echo, %2d clients: min %.2f median %.2f max %.2f "
+                    "(%.0f calls/s)%s\n",
+                    r.clients, r.min, r.median, r.max, r.tesselRate,
+                    r.clients == 16 ? " (goal >= 0.5)" : "");
     return 0;
 }

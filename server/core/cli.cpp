@@ -45,6 +45,8 @@ const char *const kUsage =
     "      Create a database; --demo fills it with the demo clinic (demo codes only).\n"
     "      An existing file is left alone unless --force is given.\n"
     "  serve --database FILE [--listen ADDR] [--port N] [--timeout SECONDS] [--workers N]\n"
+    "        [--max-connections N] [--request-memory MIB]\n"
+    "        [--log-level quiet|connections|calls] [--log-file FILE] [--log-size MIB]\n"
     "      Serve clients; default 127.0.0.1 port 9200 (port 0 picks a free one). The first\n"
     "      line on standard output names the address and port.\n"
     "  user add --database FILE --name LAST,FIRST [--title T] [--service S] [--timeout S]\n"
@@ -365,7 +367,12 @@ int cmdServe(const QStringList &args)
     if (!parse(p, args,
                {opt("database", "database file", "FILE"), opt("listen", "address", "ADDR"),
                 opt("port", "port", "N"), opt("timeout", "broker time-out in seconds", "SECONDS"),
-                opt("workers", "worker threads", "N")},
+                opt("workers", "serving threads", "N"),
+                opt("max-connections", "connections served at once", "N"),
+                opt("request-memory", "unfinished requests of all connections, in MiB", "MIB"),
+                opt("log-level", "quiet, connections or calls", "LEVEL"),
+                opt("log-file", "log file (rotated) instead of standard error", "FILE"),
+                opt("log-size", "size of the log file before it is rotated, in MiB", "MIB")},
                {QStringLiteral("database")}, status))
         return status;
     QHostAddress address(QHostAddress::LocalHost);
@@ -407,15 +414,45 @@ int cmdServe(const QStringList &args)
         if (!ok || workers < 1 || workers > 256)
             return misuse(QStringLiteral("--workers must be a number from 1 to 256"));
     }
+    ListenerOptions options;
+    options.workers = workers;
+    options.hashers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    if (p.isSet(QStringLiteral("max-connections"))) {
+        options.maxConnections = p.value(QStringLiteral("max-connections")).toInt(&ok);
+        if (!ok || options.maxConnections < 1)
+            return misuse(QStringLiteral("--max-connections must be a number above 0"));
+    }
+    if (p.isSet(QStringLiteral("request-memory"))) {
+        const int mib = p.value(QStringLiteral("request-memory")).toInt(&ok);
+        if (!ok || mib < 1 || mib > 65536)
+            return misuse(QStringLiteral("--request-memory must be a number of MiB above 0"));
+        options.maxUnfinishedBytes = qsizetype {mib} * 1024 * 1024;
+    }
+    LogLevel level = LogLevel::Connections;
+    if (p.isSet(QStringLiteral("log-level"))
+        && !parseLogLevel(p.value(QStringLiteral("log-level")), level))
+        return misuse(QStringLiteral("--log-level must be quiet, connections or calls"));
+    int logMiB = 16;
+    if (p.isSet(QStringLiteral("log-size"))) {
+        logMiB = p.value(QStringLiteral("log-size")).toInt(&ok);
+        if (!ok || logMiB < 1 || logMiB > 4096)
+            return misuse(QStringLiteral("--log-size must be a number of MiB from 1 to 4096"));
+    }
+    QString error;
+    setLogLevel(level);
+    if (p.isSet(QStringLiteral("log-file"))
+        && !openLogFile(p.value(QStringLiteral("log-file")), qint64 {logMiB} * 1024 * 1024, 4,
+                        error))
+        return fail(u"cannot write the log file " + p.value(QStringLiteral("log-file")) + u": "
+                    + error);
     config.dummyHash = hashCode(QStringLiteral("no such code"), cost);
 
     DatabasePool pool;
-    QString error;
-    if (!pool.open(path, workers, error))
+    if (!pool.open(path, options.databaseConnections(), error))
         return fail(path + u": " + error);
     ProcedureRegistry registry;
     registerAllProcedures(registry);
-    Listener listener(registry, config, pool, workers);
+    Listener listener(registry, config, pool, options);
     if (!listener.listen(address, static_cast<quint16>(port), error))
         return fail(u"cannot listen on " + address.toString() + u" port " + QString::number(port)
                     + u": " + error);
@@ -439,7 +476,7 @@ int cmdServe(const QStringList &args)
         + QString::number(listener.port()));
     logLine(u"serving " + path + u", broker time-out "
             + QString::number(config.brokerTimeoutSeconds) + u" s, " + QString::number(workers)
-            + u" workers");
+            + u" serving threads, " + QString::number(options.hashers) + u" hashing");
     const int exitStatus = QCoreApplication::exec();
     logLine(QStringLiteral("stopped"));
     return exitStatus;

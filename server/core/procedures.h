@@ -72,7 +72,27 @@ struct Procedure
     // Needs the database; false for cheap procedures answered on the network thread.
     bool usesStore = true;
     QString context = QString::fromLatin1(kClinicContext);
+    // Checks or makes code hashes (slow, memory-hungry): run on the hashing queue, never on
+    // the threads that serve signed-on users, with back-off after failures.
+    bool usesHashing = false;
+    // Reads and never writes: run in one read transaction, so that its statements share one
+    // lock of the database and see one state of it.
+    bool readsOnly = false;
 };
+
+// A registration whose handler checks or makes code hashes.
+inline Procedure hashing(Procedure procedure)
+{
+    procedure.usesHashing = true;
+    return procedure;
+}
+
+// A registration whose handler only reads the database.
+inline Procedure readsOnly(Procedure procedure)
+{
+    procedure.readsOnly = true;
+    return procedure;
+}
 
 class ProcedureRegistry
 {

@@ -1,6 +1,8 @@
 // The request and reply framing of the broker protocol, seen from the listener's side.
-// Decoding is a pure function over a byte buffer so that it can be tested and fuzzed on
-// its own; the connection code only feeds it the bytes received so far.
+// RequestDecoder takes the bytes of a connection as they arrive and decodes them as far as
+// they go, keeping what it has decoded, so that a large request costs time in proportion
+// to its size however it is cut into segments. decodeRequest is the same over one buffer,
+// for tests and fuzzing.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +19,10 @@ inline constexpr char kCan = '\x18';
 
 // A request larger than this is refused before it is read to its end.
 inline constexpr qsizetype kMaxRequestBytes = qsizetype {16} * 1024 * 1024;
+// Parameters and list entries of one request: each costs far more memory decoded than
+// on the wire, so their number is bounded as well as the bytes.
+inline constexpr qsizetype kMaxRequestParams = 100000;
+inline constexpr qsizetype kMaxRequestEntries = 200000;
 
 enum class ParamKind { Literal = 0, Reference = 1, List = 2, Global = 3, Empty = 4, Stream = 5 };
 
@@ -47,6 +53,55 @@ struct DecodeResult
     qsizetype consumed = 0;
     Request request;
     QString error;
+};
+
+// Decodes the requests of one connection from its bytes in the order they arrive.
+class RequestDecoder
+{
+public:
+    // Appends received bytes; nothing is decoded until advance().
+    void feed(const char *data, qsizetype size);
+    void feed(const QByteArray &bytes);
+
+    // Decodes as far as the bytes allow. Complete: takeRequest() gives the request and the
+    // bytes after it stay for the next one. Malformed: error() says why; the decoder stays
+    // malformed. Incomplete: feed more.
+    DecodeResult::Status advance();
+    Request takeRequest();
+    const QString &error() const { return m_error; }
+
+    // Bytes of the request being decoded, from its first byte, that have arrived so far
+    // (0 between requests when nothing is buffered), and the size of the last one completed.
+    qsizetype requestBytes() const;
+    qsizetype completedBytes() const { return m_completedBytes; }
+    // Received bytes not decoded yet.
+    qsizetype bufferedBytes() const { return m_buffer.size() - m_pos; }
+    // About the memory the request being decoded holds: its decoded parts and the bytes
+    // not decoded yet. A request of many short list entries takes far more memory decoded
+    // than on the wire, so memory bounds count this, not the wire bytes.
+    qsizetype memoryBytes() const { return m_decodedBytes + bufferedBytes(); }
+    // Bytes looked at since the start, retries included: stays near the bytes received.
+    qint64 bytesExamined() const { return m_examined; }
+
+    // Gives back the buffer's spare room after a large request.
+    void squeeze();
+
+private:
+    enum class Phase { Header, Param, ListValue, ListSubscript, Done, Bad };
+
+    Phase m_phase = Phase::Header;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0; // first byte of m_buffer not decoded yet
+    qsizetype m_requestStart = 0; // bytes of the current request decoded before m_pos
+    int m_width = 0;
+    Request m_request;
+    Param m_param; // the list being read
+    QString m_subscript;
+    qsizetype m_entries = 0;
+    qsizetype m_decodedBytes = 0;
+    qsizetype m_completedBytes = 0;
+    qint64 m_examined = 0;
+    QString m_error;
 };
 
 // Decodes the first request in data[0, size). Never reads outside the buffer.

@@ -29,7 +29,7 @@ Outcome anticoagData(CallEnv &env)
 
 void registerRecordProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("QXKT1 ACDATA"), anticoagData});
+    registry.add(readsOnly({QStringLiteral("QXKT1 ACDATA"), anticoagData}));
 }
 
 } // namespace cvn::srv

@@ -314,7 +314,7 @@ void registerSignonProcedures(ProcedureRegistry &registry)
     // name, handler, access, secret parameters, uses the store
     registry.add({QStringLiteral("PBS SIGNON SETUP"), signonSetup, Access::Open, true});
     registry.add({QStringLiteral("PBS INTRO MSG"), introMessage, Access::Open, true});
-    registry.add({QStringLiteral("PBS AV CODE"), avCode, Access::Open, true});
+    registry.add(hashing({QStringLiteral("PBS AV CODE"), avCode, Access::Open, true}));
     registry.add({QStringLiteral("PBS ESSO VALIDATE"),
                   [](CallEnv &) {
                       return Outcome::result(
@@ -323,7 +323,7 @@ void registerSignonProcedures(ProcedureRegistry &registry)
                                                  "this server.")));
                   },
                   Access::Open, true, false});
-    registry.add({QStringLiteral("PBS CVC"), changeVerifyCode, Access::Open, true});
+    registry.add(hashing({QStringLiteral("PBS CVC"), changeVerifyCode, Access::Open, true}));
     registry.add({QStringLiteral("PBS AV HELP"),
                   [](CallEnv &) { return Outcome::result({verifyCodeRules()}); }, Access::Open,
                   true, false});

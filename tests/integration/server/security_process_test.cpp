@@ -317,7 +317,12 @@ TEST_F(SecurityProcess, ABurstOfParallelSignOnsGetsNoMoreChecksThanTheLimit)
     }
     EXPECT_EQ(first.value(3), "Not a valid ACCESS CODE/VERIFY CODE pair.");
 
-    // A locked user is told and kept waiting like an unknown access code.
+    // A locked user is told and kept waiting like an unknown access code. The burst has put
+    // this address under the server's back-off, which a new server run forgets (the lock,
+    // kept in the database, stays).
+    clients.clear();
+    stop();
+    start();
     const auto timed = [this](const QByteArray &access, const QByteArray &verify,
                               QList<QByteArray> &lines) {
         Client c;

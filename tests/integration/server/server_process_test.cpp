@@ -198,8 +198,7 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
 {
     start();
     Client big;
-    ASSERT_TRUE(big.open(port));
-    ASSERT_TRUE(big.connectMessage());
+    signOn(big, "DEMO1", "DEMO1!");
     // A list that never ends: entries of 999 characters, no EOT.
     QByteArray entry = ls("1") + ls(QByteArray(999, 'x')) + 't';
     QByteArray request = "[ZRQ]11302" + ss("0") + ss("X Y") + "52";
@@ -211,6 +210,16 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
     EXPECT_TRUE(r.text().contains("larger than 16 MiB"));
     EXPECT_TRUE(big.closedByServer());
 
+    // Before sign-on a connection needs only small requests: 64 KiB is the most.
+    Client anonymous;
+    ASSERT_TRUE(anonymous.open(port));
+    ASSERT_TRUE(anonymous.connectMessage());
+    anonymous.socket().write(request.left(80 * 1024));
+    const Reply early = anonymous.read(5000);
+    ASSERT_TRUE(early.complete);
+    EXPECT_TRUE(early.text().contains("before sign-on")) << early.text().toStdString();
+    EXPECT_TRUE(anonymous.closedByServer());
+
     Client next;
     ASSERT_TRUE(next.open(port));
     EXPECT_TRUE(next.connectMessage());
@@ -218,7 +227,8 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
 
 TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
 {
-    start({QStringLiteral("--timeout"), QStringLiteral("1")});
+    start({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--log-level"),
+           QStringLiteral("calls")});
     Client c;
     ASSERT_TRUE(c.open(port));
     ASSERT_TRUE(c.connectMessage());
@@ -258,13 +268,28 @@ TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
     });
     start({QStringLiteral("--workers"), QStringLiteral("1")});
     {
-        // More connections than the server has descriptors left for.
+        // More connections than the server has descriptors left for: each is served or
+        // told at once, none is left waiting for its own time-out.
         std::vector<std::unique_ptr<Client>> crowd(60);
         for (auto &c : crowd) {
             c = std::make_unique<Client>();
             ASSERT_TRUE(c->open(port));
+            c->send(connectBytes());
         }
-        QThread::msleep(300);
+        QElapsedTimer t;
+        t.start();
+        int served = 0;
+        int refused = 0;
+        for (auto &c : crowd) {
+            const Reply r = c->read(static_cast<int>(std::max<qint64>(1, 4000 - t.elapsed())));
+            if (r.complete && r.data == "accept")
+                ++served;
+            else if ((r.complete && r.isError()) || c->closedByServer(1))
+                ++refused;
+        }
+        EXPECT_GT(served, 0);
+        EXPECT_GT(refused, 0);
+        EXPECT_EQ(served + refused, 60) << "clients left waiting";
     }
     Client next;
     ASSERT_TRUE(next.open(port));
@@ -330,7 +355,7 @@ TEST_F(ServerProcess, ListensOnIpv6)
 
 TEST_F(ServerProcess, NoCodeReachesTheDatabaseFileOrTheLog)
 {
-    start();
+    start({QStringLiteral("--log-level"), QStringLiteral("calls")});
     {
         Client c;
         signOn(c, "DEMO1", "DEMO1!");

@@ -2,8 +2,10 @@
 #include "server/core/cp1252.h"
 #include "server/core/wire.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace cvn::srv;
 
@@ -189,4 +191,119 @@ TEST(ServerWire, CodePageBothWays)
         EXPECT_EQ(fromWire(&raw, 1), QString(QChar(p.text)));
     }
     EXPECT_EQ(toWire(QStringLiteral("\u4e2d")), QByteArray("?"));
+}
+
+TEST(ServerWire, DecoderGivesTheSameRequestsHoweverTheBytesAreCut)
+{
+    // Every request of the table, then all of them back to back, fed in pieces of every
+    // size from one byte up: the pieces decoded must be the requests decoded whole.
+    std::string all;
+    for (const Good &g : goodRequests())
+        all += g.bytes;
+    for (size_t piece = 1; piece <= 40; ++piece) {
+        SCOPED_TRACE(piece);
+        RequestDecoder decoder;
+        size_t fed = 0;
+        size_t next = 0;
+        const std::vector<Good> goods = goodRequests();
+        while (next < goods.size()) {
+            const DecodeResult::Status s = decoder.advance();
+            ASSERT_NE(s, DecodeResult::Status::Malformed) << decoder.error().toStdString();
+            if (s == DecodeResult::Status::Incomplete) {
+                ASSERT_LT(fed, all.size()) << "request " << next << " never completed";
+                const size_t n = std::min(piece, all.size() - fed);
+                decoder.feed(all.data() + fed, static_cast<qsizetype>(n));
+                fed += n;
+                continue;
+            }
+            EXPECT_EQ(decoder.completedBytes(), static_cast<qsizetype>(goods[next].bytes.size()));
+            const Request r = decoder.takeRequest();
+            const DecodeResult whole = decode(goods[next].bytes);
+            EXPECT_EQ(r.name, whole.request.name);
+            EXPECT_EQ(picture(r.params), picture(whole.request.params)) << goods[next].what;
+            ++next;
+        }
+        EXPECT_EQ(decoder.advance(), DecodeResult::Status::Incomplete);
+        EXPECT_EQ(decoder.requestBytes(), 0);
+    }
+}
+
+TEST(ServerWire, DecoderNamesTheByteOfAnErrorInALaterPiece)
+{
+    const std::string bad = call("X", "0" + ls("abc") + "t");
+    RequestDecoder decoder;
+    decoder.feed(bad.data(), 12);
+    EXPECT_EQ(decoder.advance(), DecodeResult::Status::Incomplete);
+    decoder.feed(bad.data() + 12, static_cast<qsizetype>(bad.size()) - 12);
+    ASSERT_EQ(decoder.advance(), DecodeResult::Status::Malformed);
+    EXPECT_EQ(decoder.error(), decode(bad).error);
+    EXPECT_TRUE(decoder.error().endsWith(QString::number(bad.size() - 2)))
+        << decoder.error().toStdString();
+}
+
+TEST(ServerWire, LargeRequestInPiecesWithEotBytesCostsItsOwnSize)
+{
+    // A request of about 15 MiB: list entries whose values hold EOT bytes, fed in 64 KiB
+    // pieces, each of which therefore holds an EOT. Decoding again from the first byte for
+    // every piece would look at about 240 times the request's size.
+    std::string request = "[ZRQ]11302" + ss("0") + ss("X Y") + "52";
+    const std::string value = std::string(40, 'v') + EOT + std::string(40, 'w');
+    int entries = 0;
+    while (request.size() < size_t {15} * 1024 * 1024) {
+        request += ls(std::to_string(++entries)) + ls(value) + "t";
+    }
+    request.back() = 'f';
+    request += EOT;
+    RequestDecoder decoder;
+    constexpr size_t kPiece = 64 * 1024;
+    size_t pieces = 0;
+    DecodeResult::Status status = DecodeResult::Status::Incomplete;
+    for (size_t at = 0; at < request.size(); at += kPiece) {
+        decoder.feed(request.data() + at,
+                     static_cast<qsizetype>(std::min(kPiece, request.size() - at)));
+        ++pieces;
+        status = decoder.advance();
+        if (status != DecodeResult::Status::Incomplete)
+            break;
+    }
+    ASSERT_EQ(status, DecodeResult::Status::Complete) << decoder.error().toStdString();
+    EXPECT_GT(pieces, 200u);
+    EXPECT_EQ(decoder.completedBytes(), static_cast<qsizetype>(request.size()));
+    // Only the entry cut by each piece's end is looked at twice.
+    EXPECT_LT(decoder.bytesExamined(), static_cast<qint64>(request.size() + pieces * 200));
+    const Request r = decoder.takeRequest();
+    ASSERT_EQ(r.params.size(), 1);
+    EXPECT_EQ(r.params.at(0).entries.size(), entries);
+    EXPECT_EQ(r.params.at(0).entries.last().second, QString::fromStdString(value));
+}
+
+TEST(ServerWire, DecoderCountsTheMemoryOfWhatItDecoded)
+{
+    // Short entries take far more memory decoded than on the wire; the count says so and
+    // is given up with the request.
+    std::string request = call("X Y", "2");
+    request.pop_back();
+    for (int i = 0; i < 10000; ++i)
+        request += ls("1") + ls("") + "t";
+    RequestDecoder decoder;
+    decoder.feed(request.data(), static_cast<qsizetype>(request.size()));
+    ASSERT_EQ(decoder.advance(), DecodeResult::Status::Incomplete);
+    EXPECT_EQ(decoder.requestBytes(), static_cast<qsizetype>(request.size()));
+    EXPECT_GT(decoder.memoryBytes(), 10 * decoder.requestBytes());
+    const std::string end = ls("2") + ls("z") + "f" + EOT;
+    decoder.feed(end.data(), static_cast<qsizetype>(end.size()));
+    ASSERT_EQ(decoder.advance(), DecodeResult::Status::Complete);
+    EXPECT_EQ(decoder.takeRequest().params.at(0).entries.size(), 10001);
+    EXPECT_EQ(decoder.memoryBytes(), 0);
+}
+
+TEST(ServerWire, DecoderBoundsTheEntriesOfARequest)
+{
+    std::string request = call("X Y", "2");
+    request.pop_back();
+    for (qsizetype i = 0; i <= kMaxRequestEntries; ++i)
+        request += ls("1") + ls("") + "t";
+    const DecodeResult r = decode(request);
+    ASSERT_EQ(r.status, DecodeResult::Status::Malformed);
+    EXPECT_TRUE(r.error.contains(u"too many list entries")) << r.error.toStdString();
 }
