@@ -66,16 +66,16 @@ double fittingStep(double increment, double pixelsPerUnit, double labelExtent, d
     return increment * std::max(1.0, multiple);
 }
 
-QVector<double> dateTicks(double from, double to, double stepDays)
+QVector<double> dateTicks(double from, double to, double stepDays, double anchor)
 {
     QVector<double> ticks;
     if (!(stepDays > 0) || to < from)
         return ticks;
-    const double first = std::ceil(from - 1e-9);
-    const auto count = static_cast<int>(std::floor((to - first) / stepDays + 1e-9));
-    ticks.reserve(std::max(0, count + 1));
-    for (int i = 0; i <= count; ++i)
-        ticks.append(first + i * stepDays);
+    const double day = std::floor(anchor);
+    const double firstStep = std::ceil((from - day) / stepDays - 1e-9);
+    const double lastStep = std::floor((to - day) / stepDays + 1e-9);
+    for (double k = firstStep; k <= lastStep; ++k)
+        ticks.append(day + k * stepDays);
     return ticks;
 }
 

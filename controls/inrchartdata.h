@@ -52,9 +52,9 @@ QVector<double> valueTicks(double minimum, double maximum, double step);
 // `pixelsPerUnit`: the given increment, or the smallest whole multiple of it that fits.
 double fittingStep(double increment, double pixelsPerUnit, double labelExtent, double gap);
 
-// Date ticks every stepDays whole days from the first whole day at or after `from` up to
-// `to`.
-QVector<double> dateTicks(double from, double to, double stepDays);
+// Date ticks from `from` to `to`, stepDays apart and on the whole day of anchor (the first
+// point's day), so that the grid meets the points' dates.
+QVector<double> dateTicks(double from, double to, double stepDays, double anchor);
 
 // Label thinning: which of the boxes to draw so that no two drawn boxes come closer than gap.
 // The boxes are taken from the last to the first (the newest point's label is always drawn)

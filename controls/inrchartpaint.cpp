@@ -110,7 +110,7 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     const double firstDay = xOrigin - inset / pixelsPerDay;
     const double lastDay = xOrigin + (plot.width() - inset) / pixelsPerDay;
     const QVector<double> days =
-        points.isEmpty() ? QVector<double>() : dateTicks(firstDay, lastDay, drawn.dateStep);
+        points.isEmpty() ? QVector<double>() : dateTicks(firstDay, lastDay, drawn.dateStep, xMin);
     painter.setPen(QPen(kGridColour, 1, Qt::DotLine));
     for (const double tick : valueTicks(content.leftMinimum, leftMax, drawn.valueStep)) {
         const double y = yToPixel(tick);
@@ -194,10 +194,17 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
         x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() - width));
         marks.append({i, text, QRectF(x, y, width, height)});
     }
+    // Where the points stand closer than their marks are wide, marks stacked over each other
+    // would bury the line: they are then spaced along the date axis alone.
+    double markWidths = 0;
+    for (const ChartDrawnText &m : marks)
+        markWidths += m.rect.width();
+    const bool dense = !marks.isEmpty() && plot.width() / marks.size() < markWidths / marks.size();
     QVector<QRectF> markBoxes;
     markBoxes.reserve(marks.size());
     for (const ChartDrawnText &m : marks)
-        markBoxes.append(m.rect);
+        markBoxes.append(dense ? QRectF(m.rect.left(), 0, m.rect.width(), m.rect.height())
+                               : m.rect);
     for (const int i : keptBoxes(markBoxes, kMarkGap))
         drawn.marks.append(marks.at(i));
     for (const ChartDrawnText &mark : drawn.marks) {

@@ -99,12 +99,18 @@ TEST(ChartAxisTest, ValueTicksAndFittingSteps)
     }
 }
 
-TEST(ChartAxisTest, DateTicksStartOnAWholeDay)
+TEST(ChartAxisTest, DateTicksMeetTheFirstPointsDay)
 {
-    EXPECT_EQ(dateTicks(10.5, 30, 7), (QVector<double> {11, 18, 25}));
-    EXPECT_EQ(dateTicks(10, 24, 7), (QVector<double> {10, 17, 24}));
-    EXPECT_TRUE(dateTicks(30, 10, 7).isEmpty());
-    EXPECT_TRUE(dateTicks(0, 10, 0).isEmpty());
+    // Anchored on the whole day of the anchor, reaching back and forward within the range.
+    EXPECT_EQ(dateTicks(10, 30, 7, 18.6), (QVector<double> {11, 18, 25}));
+    EXPECT_EQ(dateTicks(10, 24, 7, 10), (QVector<double> {10, 17, 24}));
+    EXPECT_EQ(dateTicks(8.5, 40, 14, 10.25), (QVector<double> {10, 24, 38}));
+    EXPECT_TRUE(dateTicks(30, 10, 7, 10).isEmpty());
+    EXPECT_TRUE(dateTicks(0, 10, 0, 0).isEmpty());
+    // Ten years of weekly ticks stay exact.
+    const QVector<double> weeks = dateTicks(40000, 43650, 7, 40000);
+    ASSERT_EQ(weeks.size(), 522);
+    EXPECT_EQ(weeks.last(), 40000 + 521 * 7);
 }
 
 TEST(LabelThinningTest, KeepsNoOverlapAndTheNewest)
