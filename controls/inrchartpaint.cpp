@@ -172,10 +172,13 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     if (drawn.points.size() > 1)
         painter.drawPolyline(QPolygonF(drawn.points));
     painter.setBrush(Qt::black);
+    QVector<QRectF> pointers;
+    pointers.reserve(drawn.points.size());
     for (const QPointF &centre : drawn.points) {
-        painter.drawRect(QRectF(centre.x() - kPointerHalf, centre.y() - kPointerHalf,
-                                2 * kPointerHalf, 2 * kPointerHalf));
+        pointers.append(QRectF(centre.x() - kPointerHalf, centre.y() - kPointerHalf,
+                               2 * kPointerHalf, 2 * kPointerHalf));
     }
+    painter.drawRects(pointers);
     painter.restore();
 
     // Marks above their points (below when there is no room above), thinned.
