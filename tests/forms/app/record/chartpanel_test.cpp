@@ -1,6 +1,7 @@
 // The chart panel of the Demographics page on a session whose procedure call is scripted:
 // the load's offers reach the chart with their marks, btnSwitch and its speech, the goal
-// change, the chart description on entering it.
+// change, the chart description on entering it. With CORVANE_SCREENSHOT_DIR set, the panel
+// is saved there as chart-panel.png.
 #include "app/record/chartpanel.h"
 #include "app/shell/visitsession.h"
 #include "broker/wsockerror.h"
@@ -9,6 +10,7 @@
 #include "msgbox_responder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -198,6 +200,8 @@ TEST(InrChartPanel, EnteringTheChartSpeaksItsDescription)
 {
     PanelRig rig;
     rig.panel.offerLocalInr(s("2.5"), s("46000"), s("12/9/2025"));
+    rig.panel.showPercentInGoal({s("62^48")});
+    rig.panel.showShowRate({s("87^120")});
     auto *first = new QPushButton(s("before"));
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -212,6 +216,9 @@ TEST(InrChartPanel, EnteringTheChartSpeaksItsDescription)
     EXPECT_EQ(rig.spoken,
               (QStringList {s("This chart plots INR as a function of time."),
                             s("The INR value was 2.5"), s("on 12/9/2025")}));
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(QDir(dir).filePath(s("chart-panel.png")));
     layout->removeWidget(&rig.panel);
     rig.panel.setParent(nullptr);
 }
