@@ -163,9 +163,14 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
         painter.drawText(label.rect, Qt::AlignCenter, label.text);
 
     // The series: a black line through the points, a pointer on each.
+    // A value outside the fixed scale (above a maximum the outside INRs did not raise far
+    // enough, a negative outside INR) is pinned to the plot's edge rather than lost; its mark
+    // still tells the value.
     drawn.points.reserve(points.count());
-    for (const ChartPoint &p : points.points())
-        drawn.points.append(QPointF(xToPixel(p.x), yToPixel(p.y)));
+    for (const ChartPoint &p : points.points()) {
+        const double y = std::clamp(yToPixel(p.y), plot.top(), plot.bottom());
+        drawn.points.append(QPointF(xToPixel(p.x), y));
+    }
     painter.save();
     painter.setClipRect(plot.adjusted(-kPointerHalf, -kPointerHalf, kPointerHalf, kPointerHalf));
     painter.setPen(QPen(Qt::black, 1));

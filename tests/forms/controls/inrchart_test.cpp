@@ -197,6 +197,28 @@ TEST(InrChartTest, PointsLandOnTheScaleWithTheirMarksAndDates)
     }
 }
 
+TEST(InrChartTest, ValuesOffTheScaleArePinnedToItsEdgeWithTheirMarks)
+{
+    InrChart chart;
+    chart.setLeftMaximum(9);
+    chart.addPoint(dayOf(2025, 1, 1), 12, s("1/1/2025"));
+    chart.addPoint(dayOf(2025, 1, 8), 2, s("1/8/2025"));
+    chart.addPoint(dayOf(2025, 1, 15), -1, s("1/15/2025"));
+    const Painted p = paint(chart);
+    const ChartDrawing &d = p.drawing;
+    ASSERT_EQ(d.points.size(), 3);
+    EXPECT_DOUBLE_EQ(d.points.at(0).y(), d.plot.top());
+    EXPECT_DOUBLE_EQ(d.points.at(2).y(), d.plot.bottom());
+    EXPECT_TRUE(isDark(p.image.pixel(d.points.at(0).toPoint())));
+    ASSERT_EQ(d.marks.size(), 3);
+    EXPECT_EQ(d.marks.at(0).text, s("12"));
+    EXPECT_EQ(d.marks.at(2).text, s("-1"));
+    for (const ChartDrawnText &mark : d.marks) {
+        EXPECT_TRUE(QRectF(p.image.rect()).contains(mark.rect)) << mark.text.toStdString();
+        EXPECT_GT(inkIn(p.image, mark.rect), 0);
+    }
+}
+
 TEST(InrChartTest, DateGridStepsInWholeWeeks)
 {
     InrChart chart;
