@@ -1,0 +1,117 @@
+#include "controls/inrchart.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <utility>
+
+namespace cvn {
+
+InrChart::InrChart(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("INR chart"));
+}
+
+int InrChart::addPoint(double x, double y, const QString &label)
+{
+    const int position = m_points.add(x, y, label);
+    update();
+    return position;
+}
+
+void InrChart::clear()
+{
+    m_points.clear();
+    update();
+}
+
+void InrChart::setTitle(const QString &title)
+{
+    m_title = title;
+    update();
+}
+
+void InrChart::setLeftMaximum(double maximum)
+{
+    m_leftMaximum = maximum;
+    update();
+}
+
+void InrChart::setDateEpoch(const QDate &epoch)
+{
+    m_epoch = epoch;
+    update();
+}
+
+void InrChart::setMarkText(MarkText markText)
+{
+    m_markText = std::move(markText);
+    update();
+}
+
+QString InrChart::valueText(int position) const
+{
+    return chartValueText(m_points.at(position).y);
+}
+
+QString InrChart::markText(int position) const
+{
+    const QString value = valueText(position);
+    return m_markText ? m_markText(position, value) : value;
+}
+
+InrChartContent InrChart::content() const
+{
+    InrChartContent c;
+    c.points = &m_points;
+    c.title = m_title;
+    c.leftMaximum = m_leftMaximum;
+    c.epoch = m_epoch;
+    c.markText = m_markText;
+    return c;
+}
+
+ChartDrawing InrChart::render(QPainter &painter, const QRectF &rect) const
+{
+    painter.save();
+    painter.setFont(font());
+    ChartDrawing drawn = paintInrChart(painter, rect, content());
+    painter.restore();
+    return drawn;
+}
+
+QImage InrChart::toImage(const QSize &size) const
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    render(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+void InrChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_lastDrawing = render(painter, QRectF(rect()));
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void InrChart::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    Q_EMIT entered();
+}
+
+void InrChart::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+} // namespace cvn
