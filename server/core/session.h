@@ -26,6 +26,9 @@ struct Session
     QString divisionNumber;
     QString context; // the open application context, empty for none
     int failedSignOns = 0;
+    // The patient of the last record read, for "QXKT1 OUTINR", which the program calls
+    // without a patient number. Kept per connection only; nothing is written for it.
+    qint64 recordPatient = 0;
 
     bool signedOn() const { return state == SignOn::SignedOn; }
 };

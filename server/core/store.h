@@ -21,7 +21,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 struct UserRecord
 {

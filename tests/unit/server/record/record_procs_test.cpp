@@ -207,7 +207,7 @@ TEST_F(RecordProcsTest, StoreKeepsListsAndTheSavedEntryStatus)
     // Not named for replacing: kept.
     EXPECT_EQ(back.list(RecordList::People), QStringList {s("Robert Hartwell (husband)")});
     EXPECT_EQ(back.list(RecordList::Risks), (QStringList {s("Age over 75"), s("Hypertension")}));
-    EXPECT_EQ(back.startDate, DayOrWord::of(today.addDays(-1460)));
+    EXPECT_EQ(back.startDate, DayOrWord::of(today.addDays(-3660)));
     EXPECT_EQ(back.nextDrawTime, QTime(9, 30));
 
     // An unfinished visit is reported until the visit filing clears it; a heading saved
@@ -274,7 +274,7 @@ TEST_F(RecordProcsTest, DemoFileNamesTheBadLine)
         {record + s("\nline\t1001\tfriends\tAnn"), "unknown list"},
         {s("line\t1001\tpeople\tAnn\n") + record, "no record line"},
         {record + u'\n' + record, "second record line"},
-        {record.section(u'\t', 0, 10), "not a record or line line"},
+        {record.section(u'\t', 0, 10), "not a record, line, history"},
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(s("records.tsv"));
@@ -289,7 +289,7 @@ TEST_F(RecordProcsTest, DemoFileNamesTheBadLine)
     }
     // Nothing of a refused file is stored.
     EXPECT_EQ(piece(acdata(clinician, s("1001")).value(3), 6), s("Indefinite"));
-    EXPECT_EQ(RecordStore(*store).record(1001)->startDate, DayOrWord::of(today.addDays(-1460)));
+    EXPECT_EQ(RecordStore(*store).record(1001)->startDate, DayOrWord::of(today.addDays(-3660)));
 }
 
 } // namespace
