@@ -214,7 +214,8 @@ PatientHistory generateHistory(const HistorySpec &h, const AnticoagRecord &recor
     int pattern = 0, keptVisits = 0;
     for (int i = 0; i < n; ++i) {
         const QDate day = days.at(i);
-        const bool missed = spreadPick(i, h.missed, n) && i != n - 1;
+        // The newest visit is always kept, so the header has its INR.
+        const bool missed = i < n - 1 && spreadPick(i, h.missed, n - 1);
         out.appointments.append({h.patientId, h.clinicId, QDateTime(day, QTime(9, 0)), !missed});
         FlowsheetEntry e;
         e.patientId = h.patientId;

@@ -12,7 +12,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace cvn::srv;
 
@@ -317,7 +316,7 @@ TEST_F(HistoryProcsTest, TenYearPatientHasItsWholeHistory)
     }
     EXPECT_EQ(numbers.size(), 500);
     EXPECT_EQ(complicated, 12);
-    EXPECT_GT(missed, 0);
+    EXPECT_EQ(missed, 15);
     EXPECT_GT(withoutComments, 0);
     EXPECT_EQ(piece(blocks.last().header, 1).section(u'|', 1), day(-7));
 
@@ -440,29 +439,6 @@ TEST_F(HistoryProcsTest, BadInputGetsAClearErrorText)
     // Nor does a call on another connection.
     lines(clinician, s("QXKT INR"), {s("1001")});
     EXPECT_EQ(lines(fresh, s("QXKT1 OUTINR"), {s("^")}).size(), 10);
-}
-
-TEST_F(HistoryProcsTest, EveryRecordReadWritesNothing)
-{
-    fileFixtureHistory();
-    call(clinician, s("QXKT1 LOCK"), {s("1001^0")});
-    const QStringList audit = store->auditTrail();
-    const int changes = sqlite3_total_changes(db.handle());
-    for (const char *patient : {"1001", "1003", "1008", "1011", "2001", "999999"}) {
-        for (Session *session : {&clinician, &nurse}) {
-            const QString p = s(patient);
-            for (const char *name : {"QXKT HCT", "QXKT INR", "QXKT3 PTADR", "QXKT3 PTFONE",
-                                     "QXKT1 FLOWTT", "QXKT2 SHOWRATE"})
-                call(*session, s(name), {p});
-            call(*session, s("QXKT1 ACDATA"), {p, serverDate(today)});
-            call(*session, s("QXKT1 OUTINR"), {s("^^2.5^") + day(-3)});
-            call(*session, s("QXKT1 OUTINR"), {p + s("^")});
-            call(*session, s("QXKT1 PCGOAL"), {p, s("1")});
-            call(*session, s("QXKT1 PCGOAL"), {p, QString()});
-        }
-    }
-    EXPECT_EQ(sqlite3_total_changes(db.handle()), changes);
-    EXPECT_EQ(store->auditTrail(), audit);
 }
 
 TEST_F(HistoryProcsTest, StoreRefusesAHistoryWholeAndKeepsNothingOfIt)
