@@ -456,8 +456,11 @@ QStringList flowsheetLines(const QList<FlowsheetEntry> &entries)
         pieces[11] = e.goal;
         pieces[12] = e.adherence >= 0 ? QString::number(e.adherence) : QString();
         out.append(pieces.join(u'^'));
-        out.append(e.comments);
-        out.append(e.complications);
+        // An empty line is sent as one blank: a reader that drops an empty last line of a
+        // result would otherwise count one line short and lose the block boundaries.
+        for (const QStringList *l : {&e.comments, &e.complications})
+            for (const QString &text : *l)
+                out.append(text.isEmpty() ? QStringLiteral(" ") : text);
     }
     return out;
 }

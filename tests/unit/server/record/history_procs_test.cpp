@@ -209,6 +209,18 @@ TEST_F(HistoryProcsTest, FixtureGivesEveryLineOfEveryProcedure)
     EXPECT_EQ(lines(c, s("QXKT2 SHOWRATE"), {fixture()}), QStringList {s("75^4")});
 }
 
+TEST_F(HistoryProcsTest, EmptyFlowsheetLinesTravelAsABlankSoTheCountsHold)
+{
+    FlowsheetEntry e = entry(-1, "2.5");
+    e.id = 7;
+    e.comments = {s("first"), QString()};
+    e.complications = {QString()};
+    const QStringList out = flowsheetLines({e});
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_TRUE(out.at(0).startsWith(s("2,1|"))) << out.at(0).toStdString();
+    EXPECT_EQ(out.mid(1), (QStringList {s("first"), s(" "), s(" ")}));
+}
+
 TEST_F(HistoryProcsTest, PercentInGoalUsesTheVisitsGoalAndTheRecordsWhenNone)
 {
     PatientHistory h;
