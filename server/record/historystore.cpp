@@ -28,9 +28,13 @@ QString clinicTimeText(const QDateTime &t)
     return t.toString(kClinicTimeFormat);
 }
 
+// Read back as a zone-less value (UTC as its spec, never converted): a local-time value
+// would consult the time-zone rules for each of a thousand results.
 QDateTime clinicTimeOf(const QString &text)
 {
-    return QDateTime::fromString(text, kClinicTimeFormat);
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time(text.mid(11, 2).toInt(), text.mid(14, 2).toInt());
+    return QDateTime(day, time.isValid() ? time : QTime(0, 0), Qt::UTC);
 }
 
 bool isNumber(const QString &text, double &out)
