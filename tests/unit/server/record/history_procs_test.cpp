@@ -349,6 +349,29 @@ TEST_F(HistoryProcsTest, TenYearPatientHasItsWholeHistory)
               QStringList {QString::number(qRound(100.0 * (500 - missed) / 500)) + s("^500")});
 }
 
+TEST_F(HistoryProcsTest, EveryInitMakesTheSameHistory)
+{
+    Database other;
+    QString error;
+    ASSERT_TRUE(other.open(dir.filePath(s("again.db")), true, error)) << error.toStdString();
+    Store again(other);
+    again.initialise();
+    again.setSetting(admin, s("time_zone"), s("America/Chicago"));
+    ASSERT_TRUE(loadDemoData(again, s(CORVANE_SOURCE_DIR "/server/demo/demo-users.tsv"),
+                             HashCost::Minimum, error))
+        << error.toStdString();
+    HistoryStore first(*store), second(again);
+    for (qint64 patient : {1001, 1004, 1011}) {
+        SCOPED_TRACE(patient);
+        EXPECT_EQ(flowsheetLines(second.flowsheet(patient)),
+                  flowsheetLines(first.flowsheet(patient)));
+        EXPECT_EQ(inrLines(second.labResults(patient, LabKind::Inr)),
+                  inrLines(first.labResults(patient, LabKind::Inr)));
+        EXPECT_EQ(outsideInrLines(second.labResults(patient, LabKind::OutsideInr)),
+                  outsideInrLines(first.labResults(patient, LabKind::OutsideInr)));
+    }
+}
+
 TEST_F(HistoryProcsTest, DemoPatientsShowTheirPaths)
 {
     // INRs outside the measuring range; the newest is ">8".
