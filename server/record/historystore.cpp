@@ -28,7 +28,7 @@ QString clinicTimeText(const QDateTime &t)
     return t.toString(kClinicTimeFormat);
 }
 
-// Read back as a zone-less value (UTC as its spec, never converted): a local-time value
+// Read back as a zone-less value (marked Qt::UTC, never converted): a local-time value
 // would consult the time-zone rules for each of a thousand results.
 QDateTime clinicTimeOf(const QString &text)
 {
