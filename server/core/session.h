@@ -34,6 +34,9 @@ struct Session
     // Held while the session holds chart locks, so that others can tell a live holder from
     // one whose connection is gone (patient/clinicstore.h, liveSessionHold).
     std::shared_ptr<const void> liveHold;
+    // The patient of the last record read, for "QXKT1 OUTINR", which the program calls
+    // without a patient number. Kept per connection only; nothing is written for it.
+    qint64 recordPatient = 0;
 
     bool signedOn() const { return state == SignOn::SignedOn; }
 };

@@ -1,6 +1,7 @@
 #include "server/core/store.h"
 
 #include "server/patient/clinicstore.h"
+#include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
 
@@ -67,6 +68,7 @@ const char *(*const kMigrations[])() = {
     baseSchema, // 1: users, keys, divisions, contexts, settings, audit
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
+    recordHistorySchema, // 4: record/historystore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

@@ -9,17 +9,11 @@
 
 namespace {
 
-// Called only for a progress note of this run, which the program cannot create yet, and by
-// the record load, which start-up does not run yet; their server procedures land with them,
-// and this list then empties.
+// Called only for a progress note of this run, which the program cannot create yet; the
+// server procedures of the notes land with them, and this list then empties.
 const QSet<QString> &waitingForTheNotes()
 {
-    static const QSet<QString> names {
-        QStringLiteral("DQM DELETE RECORD"), QStringLiteral("QXKT HCT"),
-        QStringLiteral("QXKT INR"),          QStringLiteral("QXKT3 PTADR"),
-        QStringLiteral("QXKT3 PTFONE"),      QStringLiteral("QXKT1 FLOWTT"),
-        QStringLiteral("QXKT1 OUTINR"),      QStringLiteral("QXKT1 PCGOAL"),
-        QStringLiteral("QXKT2 SHOWRATE")};
+    static const QSet<QString> names {QStringLiteral("DQM DELETE RECORD")};
     return names;
 }
 

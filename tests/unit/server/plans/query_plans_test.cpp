@@ -1,7 +1,8 @@
 // The query plans of the stores on a clinic of realistic size. Every SQL text a store
 // prepares while each procedure runs is recorded (Database::recordStatements) and
 // explained against a generated database of 10,000 patients with enrolments,
-// appointments, records with their lines, a long audit trail and a few chart locks. A full
+// appointments, records with their lines, lab results and flowsheet histories, a long audit
+// trail and a few chart locks. A full
 // scan of a large table, with or without an index (walking a whole index to skip a sort
 // reads every row all the same), fails: such a query slows down with every patient.
 //
@@ -154,6 +155,20 @@ protected:
                     "INSERT INTO anticoag_record_lines(patient_id, list, seq, text) "
                     "VALUES (?1, ?2, 1, ?3)",
                     {id, QString::fromLatin1(lists[l]), QString(u"history line of patient " + n)});
+            // A history: lab results of each kind and flowsheet entries with their lines.
+            for (int v = 0; v < 4; ++v) {
+                const QString day = today.addDays(-28 * (v + 1)).toString(Qt::ISODate);
+                for (const char *kind : {"inr", "outside_inr", "hct"})
+                    insert("INSERT INTO lab_results(patient_id, kind, taken_at, value) "
+                           "VALUES (?1, ?2, ?3, '2.4')",
+                           {id, QString::fromLatin1(kind), QString(day + u"T15:00:00")});
+                insert("INSERT INTO flowsheet_entries(patient_id, day, inr, filed_at) "
+                       "VALUES (?1, ?2, '2.4', ?3)",
+                       {id, day, QString(day + u"T15:00:00Z")});
+                insert("INSERT INTO flowsheet_lines(entry_id, kind, seq, text) "
+                       "VALUES (last_insert_rowid(), 'comment', 1, 'no change')",
+                       {});
+            }
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -202,7 +217,16 @@ protected:
             run(clinician, "QXKT PATIENT", {patient});
             run(clinician, "QXKT1 PTCHECK", {patient});
             run(clinician, "QXKT APPTMTCH", {patient, QStringLiteral("12;ANTICOAG CLINIC")});
+            run(clinician, "QXKT HCT", {patient});
+            run(clinician, "QXKT INR", {patient});
+            run(clinician, "QXKT3 PTADR", {patient});
+            run(clinician, "QXKT3 PTFONE", {patient});
             run(clinician, "QXKT1 ACDATA", {patient});
+            run(clinician, "QXKT1 FLOWTT", {patient});
+            run(clinician, "QXKT1 OUTINR", {QStringLiteral("^")});
+            run(clinician, "QXKT1 PCGOAL", {patient, QStringLiteral("1")});
+            run(clinician, "QXKT1 PCGOAL", {patient, QString()});
+            run(clinician, "QXKT2 SHOWRATE", {patient});
             run(clinician, "QXKT1 LOCK", {patient + u'^' + QString::number(clinician.duz)});
             run(nurse, "QXKT1 LOCK", {patient + u'^' + QString::number(nurse.duz)});
             run(clinician, "QXKT1 GETPT");

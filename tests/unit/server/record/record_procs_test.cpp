@@ -184,9 +184,22 @@ TEST_F(RecordProcsTest, ReadingWritesNothing)
     call(clinician, s("QXKT1 LOCK"), {s("1001^0")});
     const QStringList audit = store->auditTrail();
     const int changes = sqlite3_total_changes(db.handle());
-    for (const char *patient : {"1001", "1003", "1004", "1006", "999999"}) {
-        call(clinician, s("QXKT1 ACDATA"), {s(patient), serverDate(today)});
-        call(nurse, s("QXKT1 ACDATA"), {s(patient), serverDate(today)});
+    // Every procedure of the record load, for patients with every kind of history, a new
+    // one and an unknown number, on the lock holder's connection and on another.
+    for (const char *patient : {"1001", "1002", "1003", "1004", "1006", "1008", "1011", "999999"}) {
+        const QString p = s(patient);
+        for (Session *session : {&clinician, &nurse}) {
+            for (const char *name : {"QXKT HCT", "QXKT INR", "QXKT3 PTADR", "QXKT3 PTFONE",
+                                     "QXKT1 FLOWTT", "QXKT2 SHOWRATE"})
+                call(*session, s(name), {p});
+            call(*session, s("QXKT1 ACDATA"), {p, serverDate(today)});
+            call(*session, s("QXKT1 ACDATA"), {p, s("not a date")});
+            call(*session, s("QXKT1 OUTINR"), {s("^^2.5^12/01/26")});
+            call(*session, s("QXKT1 OUTINR"), {p + s("^")});
+            call(*session, s("QXKT1 PCGOAL"), {p, s("1")});
+            call(*session, s("QXKT1 PCGOAL"), {p, QString()});
+            call(*session, s("QXKT1 PCGOAL"), {p, s("x")});
+        }
     }
     EXPECT_EQ(sqlite3_total_changes(db.handle()), changes);
     EXPECT_EQ(store->auditTrail(), audit);
@@ -207,7 +220,7 @@ TEST_F(RecordProcsTest, StoreKeepsListsAndTheSavedEntryStatus)
     // Not named for replacing: kept.
     EXPECT_EQ(back.list(RecordList::People), QStringList {s("Robert Hartwell (husband)")});
     EXPECT_EQ(back.list(RecordList::Risks), (QStringList {s("Age over 75"), s("Hypertension")}));
-    EXPECT_EQ(back.startDate, DayOrWord::of(today.addDays(-1460)));
+    EXPECT_EQ(back.startDate, DayOrWord::of(today.addDays(-3660)));
     EXPECT_EQ(back.nextDrawTime, QTime(9, 30));
 
     // An unfinished visit is reported until the visit filing clears it; a heading saved
@@ -274,7 +287,7 @@ TEST_F(RecordProcsTest, DemoFileNamesTheBadLine)
         {record + s("\nline\t1001\tfriends\tAnn"), "unknown list"},
         {s("line\t1001\tpeople\tAnn\n") + record, "no record line"},
         {record + u'\n' + record, "second record line"},
-        {record.section(u'\t', 0, 10), "not a record or line line"},
+        {record.section(u'\t', 0, 10), "not a record, line, history"},
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(s("records.tsv"));
@@ -289,7 +302,7 @@ TEST_F(RecordProcsTest, DemoFileNamesTheBadLine)
     }
     // Nothing of a refused file is stored.
     EXPECT_EQ(piece(acdata(clinician, s("1001")).value(3), 6), s("Indefinite"));
-    EXPECT_EQ(RecordStore(*store).record(1001)->startDate, DayOrWord::of(today.addDays(-1460)));
+    EXPECT_EQ(RecordStore(*store).record(1001)->startDate, DayOrWord::of(today.addDays(-3660)));
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// The patient's history as the record load reads it: lab results (local and outside INRs,
+// hematocrit or hemoglobin) with the time they were drawn, the flowsheet of visits with
+// their comment and complication lines, and whether past appointments were kept. The
+// reads here write nothing; the writes are for the visit filing and the demo loader.
+#pragma once
+
+#include "server/core/store.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cvn::srv {
+
+// Lab results, flowsheet entries and appointment outcomes, schema version 4
+// (core/store.cpp runs the steps in order).
+const char *recordHistorySchema();
+
+enum class LabKind {
+    Inr, // drawn and measured by the clinic's own laboratory
+    OutsideInr, // reported by an outside laboratory
+    Hematocrit, // hematocrit or hemoglobin, the test name tells which
+};
+
+struct LabResult
+{
+    qint64 patientId = 0;
+    LabKind kind = LabKind::Inr;
+    QDateTime takenAt; // the clinic's wall clock, no zone
+    QString value; // as reported: "2.4", "<1.0", ">8"
+    QString testName; // "INR", "HCT", "HGB"
+    QString location; // an outside laboratory's name; empty for the clinic's own
+};
+
+struct FlowsheetEntry
+{
+    qint64 id = 0; // the entry number, given by the store
+    qint64 patientId = 0;
+    QDate day; // the INR date (the visit's day when it has no INR)
+    QString inr; // may carry "<" or ">"; empty for a visit without an INR
+    QString location, locationPhone, locationFax; // "QNMC" = the clinic's own laboratory
+    QString pillStrength; // mg, as written
+    QString weeklyDose; // total weekly mg, or "---"
+    QString dailyMg; // seven values Sunday to Saturday joined by "|", or empty
+    QString patientNotice;
+    QString encounter; // server date with time
+    QString enteredBy; // LAST,FIRST of the user who filed it
+    QString indication, goal; // as filed ("2.0-3.0")
+    int adherence = -1; // 0 to 3, -1 when not recorded
+    bool complex = false; // the patient was complex at this visit
+    bool inProgress = false; // a temp-saved visit, not yet completed
+    QStringList comments, complications;
+};
+
+// The percentage of a patient's INR values in the goal range, and of kept appointments.
+struct Rate
+{
+    int percent = 0; // rounded to a whole number
+    int counted = 0; // the denominator; 0 when there is nothing to count
+};
+
+// A past appointment and whether the patient came.
+struct AppointmentOutcome
+{
+    qint64 patientId = 0;
+    qint64 clinicId = 0;
+    QDateTime clinicTime;
+    bool kept = true;
+};
+
+struct PatientHistory
+{
+    QList<LabResult> labs;
+    QList<FlowsheetEntry> entries;
+    QList<AppointmentOutcome> appointments;
+};
+
+class HistoryStore
+{
+public:
+    explicit HistoryStore(Store &store)
+        : m_store(store)
+        , m_db(store.db())
+    { }
+
+    // Newest first.
+    QList<LabResult> labResults(qint64 patientId, LabKind kind);
+    std::optional<LabResult> newestLabResult(qint64 patientId, LabKind kind);
+
+    // Oldest first (by day, then entry number), each with its lines.
+    QList<FlowsheetEntry> flowsheet(qint64 patientId);
+
+    // Completed visits with an INR: in goal when the INR, a number, lies within the goal
+    // filed with the visit (bounds included), or the record's goal when the visit has
+    // none. A value with "<" or ">" is outside the range a laboratory measures and counts
+    // as out of goal. stableOnly leaves out visits marked complex.
+    Rate percentInGoal(qint64 patientId, bool stableOnly, const QString &recordGoal);
+    // Past appointments with an outcome: the share kept. counted 0 when none.
+    Rate showRate(qint64 patientId);
+
+    // Refusal text (a text would shift result pieces, a value out of range), or empty.
+    static QString refusal(const LabResult &r);
+    static QString refusal(const FlowsheetEntry &e);
+
+    // Files lab results, flowsheet entries (numbered in the order given) and appointment
+    // outcomes in one transaction with one audit row: all or nothing. Returns why it was
+    // refused (refusal() of an item, an unknown patient or clinic), or empty text.
+    QString addHistory(const Actor &who, const PatientHistory &h);
+
+private:
+    bool patientKnown(qint64 patientId);
+    qint64 insertEntry(const FlowsheetEntry &e);
+    Store &m_store;
+    Database &m_db;
+};
+
+// The x value of a chart point: days since 30 December 1899 with the time of day as the
+// fraction ("46377.375" for 09:00 on 21 Dec 2026), the count a desktop date-time holds.
+QString dayNumber(const QDateTime &t);
+
+// The lines of the record load's procedures.
+QString hematocritLine(const std::optional<LabResult> &newest);
+QStringList inrLines(const QList<LabResult> &newestFirst);
+QStringList outsideInrLines(const QList<LabResult> &newestFirst);
+QStringList flowsheetLines(const QList<FlowsheetEntry> &entries);
+QString rateLine(const Rate &r, bool emptyWhenNone);
+
+} // namespace cvn::srv
