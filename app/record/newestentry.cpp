@@ -1,15 +1,12 @@
 #include "app/record/newestentry.h"
 
 #include "common/pieces.h"
-#include "common/workstation.h"
 
 #include <cmath>
 
 namespace cvn {
 
 namespace {
-
-constexpr double kMonthDays = 30.4375;
 
 // A strength text as a number; nothing for an empty, zero or unreadable text.
 float strengthOf(const QString &text)
@@ -21,34 +18,14 @@ float strengthOf(const QString &text)
 
 } // namespace
 
-QString recentInrsFor(const QStringList &entryHeaders, const QDateTime &now)
+OutsideLabOfEntry outsideLabOf(const FlowHeader &entry)
 {
-    QString recent = QStringLiteral("^");
-    for (const QString &header : entryHeaders) {
-        const QString inr = Piece(header, 3);
-        if (inr.isEmpty())
-            continue;
-        const QString dateText = Piece(Piece(header, 1), u'|', 2);
-        const QDate date = readShortDate(dateText);
-        if (!date.isValid())
-            continue;
-        const double days =
-            std::abs(static_cast<double>(QDateTime(date, QTime(0, 0)).msecsTo(now))) / 86400000.0;
-        if (std::floor(days / kMonthDays) < 6)
-            recent += u'^' + inr + u'^' + dateText;
-    }
-    return recent;
-}
-
-OutsideLabOfEntry outsideLabOf(const QString &entryHeader)
-{
-    const QString where = Piece(entryHeader, 4);
     OutsideLabOfEntry lab;
-    if (where.isEmpty())
+    if (entry.location.isEmpty() && entry.phone.isEmpty() && entry.fax.isEmpty())
         return lab;
-    lab.phone = Piece(where, u'|', 2);
-    lab.fax = Piece(where, u'|', 3);
-    const QString location = Piece(where, u'|', 1);
+    lab.phone = entry.phone;
+    lab.fax = entry.fax;
+    const QString &location = entry.location;
     if (location != u"PQNMC" && location != u"QNMC") {
         lab.location = location;
         lab.showOutsideLabPage = !location.isEmpty();
@@ -56,11 +33,11 @@ OutsideLabOfEntry outsideLabOf(const QString &entryHeader)
     return lab;
 }
 
-NewestEntryDosing newestEntryDosing(const QString &entryHeader, float defaultPillStrength)
+NewestEntryDosing newestEntryDosing(const FlowHeader &entry, float defaultPillStrength)
 {
     NewestEntryDosing d;
-    const QString daily = Piece(entryHeader, 7);
-    const QString strength = Piece(entryHeader, 5);
+    const QString &daily = entry.dailyMg;
+    const QString &strength = entry.pillStrength;
     const float recorded = strengthOf(strength);
     if (!daily.isEmpty()) {
         d.fromDailyMg = true;

@@ -1,20 +1,17 @@
-// What the record load takes from the flowsheet's entries (their header lines, oldest
-// first): the recent INRs sent with "QXKT1 OUTINR", and from the newest entry the outside
-// lab, the daily dosing and the pill strength of the visit that starts now.
+// What the record load takes from the newest flowsheet entry (the last one returned): the
+// outside lab and the daily dosing and pill strength of the visit that starts now. The
+// recent INRs sent with "QXKT1 OUTINR" come from the flowsheet's reader (recentInrs).
 #pragma once
 
-#include <QDateTime>
+#include "app/flowsheet/flowsheetdata.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace cvn {
 
-// "^" and, for each entry with an INR dated less than six months (whole periods of 30.4375
-// days, either direction) from now, "^" + the INR + "^" + its date text.
-QString recentInrsFor(const QStringList &entryHeaders, const QDateTime &now);
-
-// The outside lab of the newest entry (its piece 4: location | phone | fax). The clinic's own
-// facility ("QNMC", "PQNMC") is no outside lab: the location is then empty.
+// The outside lab of the newest entry. The clinic's own facility ("QNMC", "PQNMC") is no
+// outside lab: the location is then empty.
 struct OutsideLabOfEntry
 {
     QString location;
@@ -22,12 +19,12 @@ struct OutsideLabOfEntry
     QString fax;
     bool showOutsideLabPage = false;
 };
-OutsideLabOfEntry outsideLabOf(const QString &entryHeader);
+OutsideLabOfEntry outsideLabOf(const FlowHeader &entry);
 
 // The dosing the newest entry hands to the new visit.
 struct NewestEntryDosing
 {
-    bool fromDailyMg = false; // piece 7 held the daily milligrams
+    bool fromDailyMg = false; // the entry held the daily milligrams
     QStringList dailyMg; // Sunday to Saturday, "0" for an empty or negative value
     double totalMg = 0;
     QStringList dailyTablets; // "1" each when there is no daily pattern
@@ -38,6 +35,6 @@ struct NewestEntryDosing
 };
 // A strength of "0" counts as not set with or without a daily pattern: a zero strength
 // would make every milligram figure 0 and a tablets-from-milligrams division by zero.
-NewestEntryDosing newestEntryDosing(const QString &entryHeader, float defaultPillStrength);
+NewestEntryDosing newestEntryDosing(const FlowHeader &entry, float defaultPillStrength);
 
 } // namespace cvn

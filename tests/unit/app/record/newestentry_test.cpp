@@ -11,20 +11,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-TEST(NewestEntry, RecentInrsAreThoseOfTheLastSixMonths)
-{
-    const QDateTime now(QDate(2026, 12, 22), QTime(9, 30));
-    const QStringList headers {
-        s("0,0|06/15/26^1^2.1"), // six months and a week ago: out
-        s("0,0|07/22/26^2^2.2"), // five months ago: in
-        s("0,0|12/01/26^3^"), // no INR: out
-        s("1,0|12/20/26^4^>4.5"),
-        s("0,0|^5^3.0"), // no date: out
-    };
-    EXPECT_EQ(recentInrsFor(headers, now), s("^^2.2^07/22/26^>4.5^12/20/26"));
-    EXPECT_EQ(recentInrsFor({}, now), s("^"));
-}
-
 TEST(NewestEntry, OutsideLabOfTheEntry)
 {
     const struct
@@ -40,7 +26,8 @@ TEST(NewestEntry, OutsideLabOfTheEntry)
         {"", "", "", false},
     };
     for (const auto &c : cases) {
-        const OutsideLabOfEntry lab = outsideLabOf(s("0,0|12/20/26^4^2.5^") + s(c.where));
+        const OutsideLabOfEntry lab =
+            outsideLabOf(readFlowHeader(s("0,0|12/20/26^4^2.5^") + s(c.where)));
         EXPECT_EQ(lab.location, s(c.location)) << c.where;
         EXPECT_EQ(lab.phone, s(c.phone)) << c.where;
         EXPECT_EQ(lab.showOutsideLabPage, c.page) << c.where;
@@ -67,7 +54,7 @@ TEST(NewestEntry, DosingOfTheNewVisit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const NewestEntryDosing d = newestEntryDosing(s(c.header), 5.0f);
+        const NewestEntryDosing d = newestEntryDosing(readFlowHeader(s(c.header)), 5.0f);
         EXPECT_EQ(d.fromDailyMg, c.daily);
         EXPECT_FLOAT_EQ(d.pillStrength, c.strength);
         EXPECT_FLOAT_EQ(d.recordedPillStrength, c.recorded);
@@ -82,7 +69,8 @@ TEST(NewestEntry, DosingOfTheNewVisit)
         }
     }
     EXPECT_EQ(
-        newestEntryDosing(s("0,0|12/20/26^4^2.5^^2.5^35^5|5|2.5|5|5|5|-1"), 5.0f).dailyMg.last(),
+        newestEntryDosing(readFlowHeader(s("0,0|12/20/26^4^2.5^^2.5^35^5|5|2.5|5|5|5|-1")), 5.0f)
+            .dailyMg.last(),
         s("0"));
 }
 
