@@ -449,6 +449,7 @@ void TfraEnterInfo::buildComplications()
     ckbMinorC->setAccessibleName(QStringLiteral("Minor bleed"));
     memMinorC = named(new QPlainTextEdit(minorText, minor), "memMinorC");
     memMinorC->setReadOnly(true);
+    memMinorC->setAccessibleName(QStringLiteral("Minor bleed description"));
     memMinorC->setFocusPolicy(Qt::NoFocus);
     minorRow->addWidget(ckbMinorC, 0, Qt::AlignTop);
     minorRow->addWidget(memMinorC, 1);

@@ -398,7 +398,6 @@ void TfraExit::showSchedule(const cvn::RunValues &values)
             b->setEnabled(false);
         }
     }
-    btnMA->setEnabled(false);
 }
 
 void TfraExit::showNoDrawDays(const QString &days)

@@ -35,9 +35,8 @@ public:
     // The clinic's switches: encounter data filed or not, which lab orders exist, and
     // whether an appointment time is chosen.
     void applySite(const cvn::SiteParameters &site, bool encounterDataEnabled);
-    // The record load's part: the next draw date (today for a new patient), the group
-    // hidden for an inactive patient, the missed-appointment letter only when a draw was
-    // scheduled.
+    // The record load's part: the next draw date (today for a new patient) with its time,
+    // and, for an inactive patient, the draw group hidden and no lab orders.
     void showSchedule(const cvn::RunValues &values);
     // The no-draw days as the header of the days reads them ("Mon Wed"); empty hides them.
     void showNoDrawDays(const QString &days);

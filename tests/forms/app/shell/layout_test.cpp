@@ -12,12 +12,20 @@
 #include "corvane_rig.h"
 #include "layout_checks.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 
 namespace {
 
@@ -269,6 +277,218 @@ TEST(FrameLayout, NewPatientCaptionsAndLongIndicationsAreShownWhole)
             << qPrintable(indic->items().displayText(i));
     shoot(*panel, "indications");
     indic->setDroppedDown(false);
+    form->close();
+}
+
+// Every control of the header and the pages is named for a screen reader, and a hint is read
+// as its description.
+TEST(FrameLayout, EveryControlIsNamedForAScreenReader)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    int checked = 0;
+    const QList<QLabel *> labels = form->findChildren<QLabel *>();
+    for (const char *frame : {"pnlTop", "tsDem", "tsUp", "tsInfo", "tsExit"}) {
+        const QList<QWidget *> controls =
+            child<QWidget>(form.get(), frame)->findChildren<QWidget *>();
+        for (QWidget *w : controls) {
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QListWidget *>(w);
+            // The parts of a compound control speak through their owner.
+            bool part = false;
+            for (QWidget *owner = w->parentWidget(); owner && !part; owner = owner->parentWidget())
+                part = qobject_cast<QAbstractSpinBox *>(owner) || qobject_cast<QComboBox *>(owner)
+                    || qobject_cast<TQXComboBox *>(owner) || qobject_cast<QTabBar *>(owner);
+            if (!control || part || w->objectName().isEmpty())
+                continue;
+            // Named by itself: its own name, its caption, or a label that stands for it (not
+            // the group it happens to sit in, which a screen reader would fall back on).
+            const auto *button = qobject_cast<QAbstractButton *>(w);
+            const bool named = !w->accessibleName().isEmpty()
+                || (button && !button->text().isEmpty())
+                || std::any_of(labels.cbegin(), labels.cend(),
+                               [w](const QLabel *l) { return l->buddy() == w; });
+            EXPECT_TRUE(named) << frame << ": " << qPrintable(w->objectName())
+                               << " is named by nothing of its own";
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr) << qPrintable(w->objectName());
+            EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty())
+                << frame << ": " << qPrintable(w->objectName()) << " has no accessible name";
+            if (!w->toolTip().isEmpty()) {
+                EXPECT_EQ(a->text(QAccessible::Description), w->toolTip())
+                    << qPrintable(w->objectName());
+            }
+            ++checked;
+        }
+    }
+    // The pages hold well over a hundred controls; a few would mean the walk missed them.
+    EXPECT_GT(checked, 120);
+    form->close();
+}
+
+// What the record load hands the frames is what the pages show.
+TEST(FrameLayout, RecordValuesShowOnTheirPages)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    ASSERT_FALSE(form->startupEnded());
+    const auto text = [&form](const char *name) { return child<QLabel>(form.get(), name)->text(); };
+    // Shown on its page, whichever page is current.
+    const auto shown = [&form](const char *name) {
+        return !child<QWidget>(form.get(), name)->isHidden();
+    };
+    const auto checkedBox = [&form](const char *name) {
+        return child<QAbstractButton>(form.get(), name)->isChecked();
+    };
+
+    TfraHeader *header = child<TfraHeader>(form.get(), "pnlTop");
+    EXPECT_EQ(text("lblMSG"),
+              s("Pt has not given permission to leave anticoag messages on answering machine. "));
+    EXPECT_EQ(text("lblSign"), s("Pt does not have a signed agreement."));
+    EXPECT_EQ(child<QGroupBox>(form.get(), "gbxContactInfo")->title(),
+              s("Official Contact Information"));
+    EXPECT_FALSE(shown("lblComplex"));
+    EXPECT_FALSE(shown("lblTemp"));
+    EXPECT_FALSE(shown("sbxPMsg"));
+
+    header->showContact(
+        {s("1 MAIN ST "), s("SPRINGFIELD,  OR  97477 "), {}, {}, s("555-0100"), {}, true});
+    EXPECT_EQ(text("lblSadr1"), s("1 MAIN ST "));
+    EXPECT_EQ(text("lblSadr2"), s("SPRINGFIELD,  OR  97477 "));
+    EXPECT_EQ(text("lblHfone"), s("Home Phone: 555-0100 "));
+    EXPECT_EQ(text("lblWfone"), s("Work Phone:  "));
+    EXPECT_EQ(child<QGroupBox>(form.get(), "gbxContactInfo")->title(), s("TEMPORARY address:"));
+    // A line longer than the group is cut with its whole text in the tip and the name.
+    header->showContact({QString(80, u'A'), {}, {}, {}, {}, {}, false});
+    EXPECT_TRUE(text("lblSadr1").endsWith(QChar(0x2026)));
+    EXPECT_EQ(child<QLabel>(form.get(), "lblSadr1")->toolTip(), QString(80, u'A'));
+    EXPECT_EQ(child<QGroupBox>(form.get(), "gbxContactInfo")->title(),
+              s("Official Contact Information"));
+
+    const struct
+    {
+        cvn::HeaderFlags flags;
+        const char *complex; // nullptr: hidden
+        const char *sign;
+        const char *people; // nullptr: hidden
+    } flagCases[] = {
+        {{1, true, s("John,  && Mary."), s("Y"), true},
+         "Complex Patient",
+         "Pt has a signed agreement.",
+         "OK to leave anticoag message with John,  & Mary."},
+        {{2, false, s("Smith && Sons."), s("N"), false},
+         "Inactive Patient",
+         "NO signed agreement.",
+         "OK to leave anticoag message with Smith & Sons."},
+        {{0, false, {}, {}, false}, nullptr, "Pt does not have a signed agreement.", nullptr},
+    };
+    for (const auto &c : flagCases) {
+        SCOPED_TRACE(c.sign);
+        header->showFlags(c.flags);
+        EXPECT_EQ(shown("lblComplex"), c.complex != nullptr);
+        if (c.complex) {
+            EXPECT_EQ(text("lblComplex"), s(c.complex));
+        }
+        EXPECT_EQ(text("lblSign"), s(c.sign));
+        EXPECT_EQ(shown("sbxPMsg"), c.people != nullptr);
+        if (c.people) {
+            EXPECT_EQ(text("lblPMsg"), s(c.people));
+        }
+        EXPECT_EQ(shown("lblTemp"), c.flags.incompleteEntry);
+        EXPECT_EQ(text("lblMSG"),
+                  c.flags.machineMessagesAllowed
+                      ? s("OK to leave anticoag information on answering machine. ")
+                      : s("Pt has not given permission to leave anticoag messages on answering "
+                          "machine. "));
+    }
+
+    // Preferences of a discharged patient with restricted draw days and bridging comments.
+    cvn::PreferencesDisplay p;
+    p.specialInstructions = {s("Call first"), s("Spanish")};
+    p.people = {s("John"), s("Mary")};
+    p.stopDate = s("12/01/26");
+    p.complexityLevel = 2;
+    p.noDrawDays = s("35");
+    p.hasBridgingComments = true;
+    p.machineMessagesAllowed = true;
+    child<TfraPreferences>(form.get(), "tsUp")->showPreferences(p);
+    EXPECT_EQ(child<QPlainTextEdit>(form.get(), "memSpInE")->toPlainText(),
+              s("Call first\nSpanish"));
+    EXPECT_TRUE(checkedBox("ckbPmsg"));
+    EXPECT_TRUE(child<QWidget>(form.get(), "memPeople")->isEnabled());
+    EXPECT_TRUE(checkedBox("ckbMsg"));
+    EXPECT_TRUE(checkedBox("ckbDC"));
+    EXPECT_FALSE(checkedBox("rbComp"));
+    EXPECT_FALSE(checkedBox("rbStand"));
+    EXPECT_TRUE(child<QWidget>(form.get(), "edtStop")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(form.get(), "edtDur")->isEnabled());
+    const char *days[] = {"ckbRM", "ckbRT", "ckbRW", "ckbRTh", "ckbRF"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(checkedBox(days[i]), i == 2 || i == 4) << days[i];
+    EXPECT_TRUE(shown("pnlRestrict"));
+    EXPECT_EQ(child<QPushButton>(form.get(), "btnROK")->text(), s("&Revise"));
+    EXPECT_TRUE(shown("ckbBridgeComments"));
+    // A standard patient again: exactly one level is checked and both can be chosen.
+    p.complexityLevel = 0;
+    child<TfraPreferences>(form.get(), "tsUp")->showPreferences(p);
+    EXPECT_TRUE(checkedBox("rbStand"));
+    EXPECT_FALSE(checkedBox("rbComp"));
+    EXPECT_TRUE(child<QWidget>(form.get(), "rbComp")->isEnabled());
+
+    // The dosing grid: a strength outside the list is typed into the box.
+    cvn::DosingDisplay d;
+    d.tablets = {s("1"), s("1"), s("1"), s("1"), s("1"), s("1"), s("1")};
+    d.milligrams = {s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5")};
+    d.totalTablets = s("7");
+    d.totalMilligrams = s("24.5");
+    d.pillStrength = s("3.5");
+    d.caption = s("Suggested Daily Dosing");
+    d.recordWeeklyTotal = false;
+    TfraEnterInfo *info = child<TfraEnterInfo>(form.get(), "tsInfo");
+    info->showDosing(d);
+    EXPECT_EQ(child<QComboBox>(form.get(), "cboPS")->currentText(), s("3.5"));
+    EXPECT_EQ(child<QLineEdit>(form.get(), "edtCMSat")->text(), s("3.5"));
+    EXPECT_EQ(child<QLineEdit>(form.get(), "edtTotM")->text(), s("24.5"));
+    EXPECT_EQ(text("lblNTWDval"), s("24.5"));
+    EXPECT_EQ(child<QGroupBox>(form.get(), "gbxDailyDosing")->title(), s("Suggested Daily Dosing"));
+    EXPECT_FALSE(checkedBox("ckbTWD"));
+    d.pillStrength = s("7.5");
+    info->showDosing(d);
+    EXPECT_EQ(child<QComboBox>(form.get(), "cboPS")->currentIndex(), 7);
+
+    // An unfinished visit, and the update that copies the header's INR into the entry.
+    info->showEntryInProgress(
+        {{s("Doing well."), s("")}, s("See you"), s("2.4"), QDate(2026, 12, 1)});
+    EXPECT_EQ(text("lblFSentry"), s("Flow Sheet Entry in Progress:"));
+    EXPECT_TRUE(shown("btnNEntry"));
+    EXPECT_EQ(child<QLineEdit>(form.get(), "edtNewInr")->text(), s("2.4"));
+    EXPECT_EQ(child<QDateEdit>(form.get(), "dtpINR")->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(child<QLineEdit>(form.get(), "edtPtNote")->text(), s("See you"));
+    form->session().setVisitInr(s("3.1"), s("12/20/26"));
+    child<QPushButton>(form.get(), "btnNEntry")->click();
+    EXPECT_EQ(text("lblNINRval"), s("3.1"));
+    EXPECT_EQ(text("lblNidate"), s("12/20/26"));
+
+    // The Exit page: an inactive patient has no draw group and no lab orders.
+    cvn::RunValues values = form->runValues();
+    values.NextDrawDateTime = QDateTime(QDate(2027, 1, 5), QTime(9, 30));
+    values.ComplexityLevel = 2;
+    TfraExit *exitPage = child<TfraExit>(form.get(), "tsExit");
+    exitPage->showSchedule(values);
+    EXPECT_EQ(child<QDateEdit>(form.get(), "dtpNextApp")->date(), QDate(2027, 1, 5));
+    EXPECT_EQ(child<QTimeEdit>(form.get(), "dtpAppTime")->time(), QTime(9, 30));
+    EXPECT_FALSE(shown("gbxReturnForINR"));
+    EXPECT_FALSE(checkedBox("ckbINROrder"));
+    EXPECT_FALSE(child<QWidget>(form.get(), "ckbINROrder")->isEnabled());
+    exitPage->showNoDrawDays(s(" Wed Fri"));
+    EXPECT_TRUE(shown("pnlNoDraw"));
+    EXPECT_EQ(text("lblNoDraw"), s(" Wed Fri"));
+    exitPage->showNoDrawDays({});
+    EXPECT_FALSE(shown("pnlNoDraw"));
     form->close();
 }
 
