@@ -220,7 +220,9 @@ void TfraDemographics::btnCloseInstrClick()
 {
     pnlNewPt->hide();
     ToggleDemVisible(true);
-    pnlChart->setFocus(Qt::OtherFocusReason);
+    // The chart takes the focus once it stands in its holder.
+    if (QWidget *chart = pnlChart->findChild<QWidget *>())
+        chart->setFocus(Qt::OtherFocusReason);
 }
 
 void TfraDemographics::showLastHct(const QString &value, const QString &date, bool hemoglobin)

@@ -352,3 +352,15 @@ void TfraPreferences::showPreferences(const cvn::PreferencesDisplay &p)
     ckbBridging->setChecked(p.bridgingEligible);
     ckbBridgeComments->setVisible(p.hasBridgingComments);
 }
+
+void TfraPreferences::markNewPatientFields()
+{
+    cvn::markRequired(edtODate, findChild<QLabel *>(QStringLiteral("lblOrientationDate")));
+    cvn::markRequired(edtDur, findChild<QLabel *>(QStringLiteral("lblDuration")));
+    for (QRadioButton *level : {rbStand, rbComp}) {
+        cvn::markRequired(level);
+        if (!level->text().contains(u'*'))
+            level->setText(QStringLiteral("* ") + level->text());
+    }
+    showComplexity(0);
+}

@@ -30,6 +30,8 @@ public:
 
     // The record load's part: every control of the page from the stored preferences.
     void showPreferences(const cvn::PreferencesDisplay &preferences);
+    // A new patient: the fields to fill marked yellow with "* ", standard complexity.
+    void markNewPatientFields();
 
 private:
     void buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLayout *middle);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,19 @@ inline void nameBy(QLabel *label, QWidget *control)
 {
     label->setBuddy(control);
     control->setAccessibleName(spokenCaption(label->text()));
+}
+
+// A field a new patient must fill: yellow, its caption tagged with "* " (once).
+inline void markRequired(QWidget *control, QLabel *caption = nullptr)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, Qt::yellow);
+    palette.setColor(QPalette::Window, Qt::yellow);
+    palette.setColor(QPalette::Button, Qt::yellow);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+    if (caption && !caption->text().contains(u'*'))
+        caption->setText(QStringLiteral("* ") + caption->text());
 }
 
 } // namespace cvn

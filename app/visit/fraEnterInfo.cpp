@@ -609,3 +609,9 @@ void TfraEnterInfo::showEntryInProgress(const cvn::EntryInProgress &entry)
             dtpINR->setDate(entry.inrDate);
     }
 }
+
+void TfraEnterInfo::markNewPatientFields()
+{
+    cvn::markRequired(cboPS, findChild<QLabel *>(QStringLiteral("lblPillStrength")));
+    ckbTWD->setChecked(false);
+}

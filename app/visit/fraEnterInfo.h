@@ -45,6 +45,8 @@ public:
     void showFeeBasis(int feeBasisCode, const QDate &expiration, const QDate &standingOrder);
     void showDosing(const cvn::DosingDisplay &dosing);
     void showEntryInProgress(const cvn::EntryInProgress &entry);
+    // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
+    void markNewPatientFields();
 
 private:
     void buildOutsideLab();

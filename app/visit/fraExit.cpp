@@ -405,3 +405,10 @@ void TfraExit::showNoDrawDays(const QString &days)
     lblNoDraw->setCaption(days);
     pnlNoDraw->setVisible(!days.isEmpty());
 }
+
+void TfraExit::markNewPatientFields()
+{
+    cvn::markRequired(dtpNextApp);
+    if (!gbxReturnForINR->title().contains(u'*'))
+        gbxReturnForINR->setTitle(QStringLiteral("* ") + gbxReturnForINR->title());
+}

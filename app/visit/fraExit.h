@@ -40,6 +40,8 @@ public:
     void showSchedule(const cvn::RunValues &values);
     // The no-draw days as the header of the days reads them ("Mon Wed"); empty hides them.
     void showNoDrawDays(const QString &days);
+    // A new patient: the draw date marked as a field to fill.
+    void markNewPatientFields();
 
 private:
     void buildSchedule();

@@ -266,6 +266,35 @@ TEST(FrameLayout, NewPatientCaptionsAndLongIndicationsAreShownWhole)
                                  {s("lblIndication"), s("lblGoal"), s("cbxIndic")});
     cvn::test::expectDropDownFits(*child<QComboBox>(form.get(), "cbxINRGoal"), s("new patient"));
 
+    // The fields to fill on the other pages keep their captions whole with the "* ".
+    child<TfraPreferences>(form.get(), "tsUp")->markNewPatientFields();
+    child<TfraEnterInfo>(form.get(), "tsInfo")->markNewPatientFields();
+    child<TfraExit>(form.get(), "tsExit")->markNewPatientFields();
+    QTabWidget *pages = child<QTabWidget>(form.get(), "pcMain");
+    const struct
+    {
+        const char *page;
+        QStringList controls;
+    } marked[] = {
+        {"tsUp",
+         {s("lblOrientationDate"), s("edtODate"), s("lblDuration"), s("rbStand"), s("rbComp")}},
+        {"tsInfo", {s("lblPillStrength"), s("cboPS")}},
+        {"tsExit", {s("gbxReturnForINR"), s("dtpNextApp")}},
+    };
+    for (const auto &m : marked) {
+        pages->setCurrentWidget(child<QWidget>(form.get(), m.page));
+        if (qstrcmp(m.page, "tsInfo") == 0)
+            child<TfraEnterInfo>(form.get(), "tsInfo")->showPage(TfraEnterInfo::Page::NewEntry);
+        cvn::test::checkWindowLayout(*form, s("corvane-newpatient-") + s(m.page), m.controls);
+    }
+    EXPECT_EQ(child<QLabel>(form.get(), "lblOrientationDate")->text(), s("* Orientation Date:"));
+    EXPECT_EQ(child<QLabel>(form.get(), "lblPillStrength")->text(), s("* Pill Strength (mg):"));
+    EXPECT_EQ(child<QAbstractButton>(form.get(), "rbStand")->text(), s("* Standard"));
+    EXPECT_TRUE(child<QAbstractButton>(form.get(), "rbStand")->isChecked());
+    EXPECT_FALSE(child<QAbstractButton>(form.get(), "ckbTWD")->isChecked());
+    EXPECT_EQ(child<QGroupBox>(form.get(), "gbxReturnForINR")->title(), s("* Return for INR Draw"));
+    pages->setCurrentWidget(child<QWidget>(form.get(), "tsDem"));
+
     TQXComboBox *indic = child<TQXComboBox>(form.get(), "cbxIndic");
     indic->setDroppedDown(true);
     QWidget *panel = indic->dropDownPanel();
@@ -472,6 +501,19 @@ TEST(FrameLayout, RecordValuesShowOnTheirPages)
     child<QPushButton>(form.get(), "btnNEntry")->click();
     EXPECT_EQ(text("lblNINRval"), s("3.1"));
     EXPECT_EQ(text("lblNidate"), s("12/20/26"));
+
+    // The new patient's instructions stand in for the chart and figures until closed.
+    TfraDemographics *dem = child<TfraDemographics>(form.get(), "tsDem");
+    dem->presentNewPatient();
+    EXPECT_TRUE(shown("pnlNewPt"));
+    for (const char *name : {"pnlChart", "btnRemind", "gbxLastHCT", "gbxPC", "gbxShow"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(child<QPlainTextEdit>(form.get(), "memNewPtInst")->toPlainText().split(u'\n').size(),
+              16);
+    child<QPushButton>(form.get(), "btnCloseInstr")->click();
+    EXPECT_FALSE(shown("pnlNewPt"));
+    for (const char *name : {"pnlChart", "btnRemind", "gbxLastHCT", "gbxPC", "gbxShow"})
+        EXPECT_TRUE(shown(name)) << name;
 
     // The Exit page: an inactive patient has no draw group and no lab orders.
     cvn::RunValues values = form->runValues();
