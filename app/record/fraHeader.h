@@ -1,6 +1,8 @@
 // The header panel of the main window (pnlTop): the patient's name and SSN, the INR the
-// visit is about, the primary indication with its code, the INR goal range with its "Set
-// Other Goal Range" group, and the clinic. It owns its choices: choosing a clinic loads the
+// visit is about (pnlINR), the primary indication with its code, the INR goal range with its
+// "Set Other Goal Range" group (shown in place of the contact group), the clinic, the
+// official contact information and the patient's flags (complexity, message permissions,
+// signed agreement, incomplete entry). It owns its choices: choosing a clinic loads the
 // clinic's parameters, choosing an indication sets its code (or opens the diagnosis
 // lookup for "Other"), the goal range follows what the user types, and leaving a box that
 // needs a value sends the focus back with a message.
