@@ -1,32 +1,254 @@
 #include "app/record/fraDemographics.h"
 
+#include "app/record/pagewidgets.h"
+#include "controls/qn508statictext.h"
+
+#include <QDateEdit>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+using cvn::named;
+
+namespace {
+
+// The new patient's instructions, line by line (the trailing blanks are the clinic's).
+constexpr const char16_t *kNewPatientInstructions[] = {
+    u"",
+    u"Items in Yellow & tagged with an asterisk (*) on each tab should be addressed.",
+    u"",
+    u"Go to the Pt Preferences tab to enter background information and Special ",
+    u"Instructions/Risks.",
+    u"",
+    u"To enter flow sheet data for this visit, complete the fields in the Enter ",
+    u"Information tab, including the warfarin pill strength/daily dosing.  Then proceed ",
+    u"to Exit tab to finish the visit.",
+    u"",
+    u"Exit by choosing either 'Temp Save'  or 'Complete Visit'.  Temp Save will allow for ",
+    u"the information to be completed/changed at a later time; Complete Visits are ",
+    u"finished flowsheet entries.",
+    u"",
+    u"From the EXIT tab you can print letters, order labs, and complete DSN data.  ",
+    u"Note that lab orders must then be signed in Calyx.",
+};
+
+TQN508StaticText *value(QWidget *parent, const char *name, const QString &text = QString())
+{
+    return named(new TQN508StaticText(text, parent), name);
+}
+
+} // namespace
 
 TfraDemographics::TfraDemographics(cvn::VisitSession &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
-    , pnlNewPt(new QFrame(this))
 {
     setObjectName(QStringLiteral("tsDem"));
-    pnlNewPt->setObjectName(QStringLiteral("pnlNewPt"));
+    buildChartAndFigures();
+    buildNewPatientPanel();
+    buildReminder();
+}
+
+void TfraDemographics::buildChartAndFigures()
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(4, 4, 4, 4);
+    page->setSpacing(4);
+
+    // The INR chart goes here; it fills the page above the figures.
+    pnlChart = named(new QFrame(this), "pnlChart");
+    pnlChart->setFrameShape(QFrame::StyledPanel);
+    pnlChart->setAccessibleName(QStringLiteral("INR chart"));
+    auto *chart = new QVBoxLayout(pnlChart);
+    chart->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(pnlChart, 1);
+
+    auto *figures = new QHBoxLayout;
+    figures->setSpacing(6);
+    page->addLayout(figures);
+
+    gbxLastHCT = named(new QGroupBox(QStringLiteral("Last HCT"), this), "gbxLastHCT");
+    auto *hct = new QVBoxLayout(gbxLastHCT);
+    hct->setContentsMargins(6, 2, 6, 4);
+    lblHCT = value(gbxLastHCT, "lblHCT");
+    lblHCTdate = value(gbxLastHCT, "lblHCTdate");
+    lblHCT->setAccessibleName(QStringLiteral("Last hematocrit value"));
+    lblHCTdate->setAccessibleName(QStringLiteral("Last hematocrit date"));
+    hct->addWidget(lblHCT);
+    hct->addWidget(lblHCTdate);
+    figures->addWidget(gbxLastHCT);
+
+    gbxPC = named(new QGroupBox(QStringLiteral("Percent in Goal (stable):"), this), "gbxPC");
+    cvn::setHint(gbxPC,
+                 QStringLiteral("Excludes visits in which the patient was considered COMPLEX"));
+    auto *pc = new QGridLayout(gbxPC);
+    pc->setContentsMargins(6, 2, 6, 4);
+    lbldenom = value(gbxPC, "lbldenom", QStringLiteral("of X INR values:"));
+    lbldenom->setMinimumWidth(
+        lbldenom->fontMetrics().horizontalAdvance(QStringLiteral("of 9999 INR values:")) + 2);
+    lblPCgoal = value(gbxPC, "lblPCgoal");
+    lblPCgoal->setAccessibleName(QStringLiteral("Percent in goal"));
+    lblPCgoal->setMinimumWidth(lblPCgoal->fontMetrics().horizontalAdvance(QStringLiteral("100% ")));
+    btnSwitch = named(new QPushButton(QStringLiteral("&Switch"), gbxPC), "btnSwitch");
+    cvn::setHint(btnSwitch,
+                 QStringLiteral("This button toggles Percent in Goal to include or "
+                                "exclude visits in which the patient was considered "
+                                "Complex"));
+    // Switching between the stable and the whole figure comes with the chart's statistics.
+    btnSwitch->setEnabled(false);
+    pc->setVerticalSpacing(2);
+    pc->addWidget(lbldenom, 0, 0);
+    pc->addWidget(lblPCgoal, 0, 1);
+    pc->addWidget(btnSwitch, 1, 0, 1, 2, Qt::AlignRight);
+    figures->addWidget(gbxPC);
+
+    gbxShow = named(new QGroupBox(QStringLiteral("Show Rate"), this), "gbxShow");
+    auto *show = new QHBoxLayout(gbxShow);
+    show->setContentsMargins(6, 2, 6, 4);
+    lblPctOfVisits = value(gbxShow, "lblPctOfVisits", QStringLiteral("of x visits available"));
+    lblPctOfVisits->setMinimumWidth(
+        lblPctOfVisits->fontMetrics().horizontalAdvance(QStringLiteral("of x visits available"))
+        + 2);
+    lblRSR = value(gbxShow, "lblRSR");
+    lblRSR->setAccessibleName(QStringLiteral("Show rate"));
+    lblRSR->setMinimumWidth(lblRSR->fontMetrics().horizontalAdvance(QStringLiteral("None ")));
+    show->addWidget(lblPctOfVisits);
+    show->addWidget(lblRSR);
+    figures->addWidget(gbxShow);
+    figures->addStretch();
+
+    btnRemind = named(new QPushButton(QStringLiteral("Set &Reminder"), this), "btnRemind");
+    btnRemind->setMinimumWidth(
+        btnRemind->fontMetrics().horizontalAdvance(QStringLiteral("View Reminder")) + 16);
+    // Setting and viewing a reminder come with the reminders.
+    btnRemind->setEnabled(false);
+    figures->addWidget(btnRemind, 0, Qt::AlignBottom);
+}
+
+void TfraDemographics::buildReminder()
+{
+    // The yellow reminder panel stands over the chart while it is open.
+    pnlRemind = named(new QFrame(this), "pnlRemind");
+    pnlRemind->setFrameShape(QFrame::Panel);
+    pnlRemind->setFrameShadow(QFrame::Raised);
+    pnlRemind->setAutoFillBackground(true);
+    QPalette yellow = pnlRemind->palette();
+    yellow.setColor(QPalette::Window, QColor(255, 255, 160));
+    pnlRemind->setPalette(yellow);
+    auto *grid = new QGridLayout(pnlRemind);
+    grid->setContentsMargins(8, 8, 8, 8);
+    auto *lblRemDate = named(new QLabel(QStringLiteral("Reminder Date:"), pnlRemind), "lblRemDate");
+    dtpRemind = named(new QDateEdit(QDate::currentDate(), pnlRemind), "dtpRemind");
+    dtpRemind->setCalendarPopup(true);
+    cvn::nameBy(lblRemDate, dtpRemind);
+    cvn::setHint(dtpRemind, QStringLiteral("Choose the date for the reminder."));
+    auto *lblRemindText =
+        named(new QLabel(QStringLiteral("Reminder Text:"), pnlRemind), "lblRemindText");
+    memRemind = named(new QPlainTextEdit(pnlRemind), "memRemind");
+    cvn::nameBy(lblRemindText, memRemind);
+    btnRemClear =
+        named(new QPushButton(QStringLiteral("C&lear Reminder"), pnlRemind), "btnRemClear");
+    btnRemOK = named(new QPushButton(QStringLiteral("&OK"), pnlRemind), "btnRemOK");
+    btnRemCan = named(new QPushButton(QStringLiteral("&Cancel"), pnlRemind), "btnRemCan");
+    for (QPushButton *b : {btnRemClear, btnRemOK, btnRemCan})
+        b->setEnabled(false);
+    grid->addWidget(lblRemDate, 0, 0);
+    grid->addWidget(dtpRemind, 0, 1);
+    grid->addWidget(lblRemindText, 1, 0, 1, 2);
+    grid->addWidget(memRemind, 2, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnRemClear);
+    buttons->addStretch();
+    buttons->addWidget(btnRemOK);
+    buttons->addWidget(btnRemCan);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    pnlRemind->setGeometry(300, 8, 296, 210);
+    pnlRemind->hide();
+}
+
+void TfraDemographics::buildNewPatientPanel()
+{
+    pnlNewPt = named(new QFrame(this), "pnlNewPt");
     pnlNewPt->setFrameShape(QFrame::StyledPanel);
-    auto *text = new QLabel(
-        QStringLiteral("New patient: choose the primary indication and the INR goal range in "
-                       "the header, then enter the first visit under Enter Information."),
-        pnlNewPt);
-    text->setObjectName(QStringLiteral("lblNewPt"));
-    text->setWordWrap(true);
-    auto *layout = new QVBoxLayout(pnlNewPt);
-    layout->addWidget(text);
-    pnlNewPt->setGeometry(10, 10, 580, 60);
+    auto *panel = new QGridLayout(pnlNewPt);
+    panel->setContentsMargins(6, 4, 6, 6);
+    auto *title = named(new QLabel(QStringLiteral("New Patient Entry Instructions"), pnlNewPt),
+                        "lblNewPtTitle");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    btnCloseInstr = named(new QPushButton(QStringLiteral("X"), pnlNewPt), "btnCloseInstr");
+    btnCloseInstr->setFixedWidth(30);
+    cvn::setHint(btnCloseInstr, QStringLiteral("Close New Patient Entry Instructions"));
+    btnCloseInstr->setAccessibleName(QStringLiteral("Close New Patient Entry Instructions"));
+    memNewPtInst = named(new QPlainTextEdit(pnlNewPt), "memNewPtInst");
+    QStringList lines;
+    for (const char16_t *line : kNewPatientInstructions)
+        lines << QString::fromUtf16(line);
+    memNewPtInst->setPlainText(lines.join(u'\n'));
+    memNewPtInst->setReadOnly(true);
+    memNewPtInst->setFocusPolicy(Qt::ClickFocus);
+    memNewPtInst->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memNewPtInst->setAccessibleName(title->text());
+    panel->addWidget(title, 0, 0);
+    panel->addWidget(btnCloseInstr, 0, 1);
+    panel->addWidget(memNewPtInst, 1, 0, 1, 2);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, pnlNewPt, 1);
     pnlNewPt->hide();
+    connect(btnCloseInstr, &QPushButton::clicked, this, &TfraDemographics::btnCloseInstrClick);
+}
+
+void TfraDemographics::ToggleDemVisible(bool shown)
+{
+    for (QWidget *w :
+         std::initializer_list<QWidget *> {btnRemind, pnlChart, gbxLastHCT, gbxPC, gbxShow})
+        w->setVisible(shown);
 }
 
 void TfraDemographics::presentNewPatient()
 {
+    ToggleDemVisible(false);
     pnlNewPt->show();
+}
+
+void TfraDemographics::btnCloseInstrClick()
+{
+    pnlNewPt->hide();
+    ToggleDemVisible(true);
+    // The chart takes the focus once it stands in its holder.
+    if (QWidget *chart = pnlChart->findChild<QWidget *>())
+        chart->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraDemographics::showLastHct(const QString &value, const QString &date, bool hemoglobin)
+{
+    gbxLastHCT->setTitle(hemoglobin ? QStringLiteral("Last Hgb") : QStringLiteral("Last HCT"));
+    lblHCT->setCaption(value);
+    lblHCTdate->setCaption(date);
+}
+
+void TfraDemographics::showPercentInGoal(const QString &percent, const QString &denominator)
+{
+    lblPCgoal->setCaption(percent);
+    lbldenom->setCaption(denominator);
+}
+
+void TfraDemographics::showShowRate(const QString &rate, const QString &visits)
+{
+    lblRSR->setCaption(rate);
+    lblPctOfVisits->setCaption(visits);
+}
+
+void TfraDemographics::showReminder(const QDate &date, const QStringList &lines)
+{
+    dtpRemind->setDate(date);
+    memRemind->setPlainText(lines.join(u'\n'));
+    btnRemind->setText(QStringLiteral("View &Reminder"));
 }
 
 void TfraDemographics::mousePressEvent(QMouseEvent *event)

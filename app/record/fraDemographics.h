@@ -1,10 +1,18 @@
-// The "Demographics" page: the INR chart and statistics (filled with the record load), the
-// reminder, and the instructions shown for a new patient (pnlNewPt).
+// The "Demographics" page: the INR chart (pnlChart holds it), the last hematocrit, percent in
+// goal and show rate (filled with the record load), the reminder button with its panel, and
+// the instructions shown for a new patient (pnlNewPt).
 #pragma once
 
 #include <QWidget>
 
+class QDate;
+class QDateEdit;
 class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TQN508StaticText;
 
 namespace cvn {
 class VisitSession;
@@ -17,8 +25,16 @@ class TfraDemographics : public QWidget
 public:
     explicit TfraDemographics(cvn::VisitSession &session, QWidget *parent = nullptr);
 
-    // A new patient: the instructions for the first visit.
+    // A new patient: the instructions for the first visit in place of the chart, the
+    // statistics and the reminder button (ToggleDemVisible); "X" brings them back.
     void presentNewPatient();
+
+    // The record load's part.
+    void showLastHct(const QString &value, const QString &date, bool hemoglobin);
+    void showPercentInGoal(const QString &percent, const QString &denominator);
+    void showShowRate(const QString &rate, const QString &visits);
+    // A stored reminder: its date and text; the button then reads "View &Reminder".
+    void showReminder(const QDate &date, const QStringList &lines);
 
 Q_SIGNALS:
     // A mouse press on the page (the main window leaves stay-on-top).
@@ -28,6 +44,35 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void buildChartAndFigures();
+    void buildReminder();
+    void buildNewPatientPanel();
+    void ToggleDemVisible(bool shown);
+    void btnCloseInstrClick();
+
     cvn::VisitSession &m_session;
+    QFrame *pnlChart = nullptr;
+
+    QGroupBox *gbxLastHCT = nullptr;
+    TQN508StaticText *lblHCT = nullptr;
+    TQN508StaticText *lblHCTdate = nullptr;
+    QGroupBox *gbxPC = nullptr;
+    TQN508StaticText *lblPCgoal = nullptr;
+    TQN508StaticText *lbldenom = nullptr;
+    QPushButton *btnSwitch = nullptr;
+    QGroupBox *gbxShow = nullptr;
+    TQN508StaticText *lblRSR = nullptr;
+    TQN508StaticText *lblPctOfVisits = nullptr;
+
+    QPushButton *btnRemind = nullptr;
+    QFrame *pnlRemind = nullptr;
+    QDateEdit *dtpRemind = nullptr;
+    QPlainTextEdit *memRemind = nullptr;
+    QPushButton *btnRemClear = nullptr;
+    QPushButton *btnRemOK = nullptr;
+    QPushButton *btnRemCan = nullptr;
+
     QFrame *pnlNewPt = nullptr;
+    QPlainTextEdit *memNewPtInst = nullptr;
+    QPushButton *btnCloseInstr = nullptr;
 };

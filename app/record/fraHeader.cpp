@@ -7,9 +7,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -17,8 +19,41 @@ template<typename W>
 W *named(W *widget, const char *name, const QRect &geometry)
 {
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
+    if (geometry.isValid())
+        widget->setGeometry(geometry);
     return widget;
+}
+
+int widestText(const QFontMetrics &fm, std::initializer_list<const char16_t *> texts)
+{
+    int widest = 0;
+    for (const char16_t *text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf16(text)) + 4);
+    return widest;
+}
+
+void paintText(QWidget *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// The header's own texts.
+constexpr const char16_t *kNoMachineMessages =
+    u"Pt has not given permission to leave anticoag messages on answering machine. ";
+constexpr const char16_t *kMachineMessages =
+    u"OK to leave anticoag information on answering machine. ";
+constexpr const char16_t *kContactCaption = u"Official Contact Information";
+constexpr const char16_t *kHomePhone = u"Home Phone:";
+constexpr const char16_t *kWorkPhone = u"Work Phone:";
+
+// A text cut to the width it has; the whole text stays its tip and accessible name.
+void showWhole(TQN508StaticText *label, const QString &text, int width)
+{
+    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    label->setToolTip(text == label->caption() ? QString() : text);
+    label->setAccessibleName(text.trimmed());
 }
 
 } // namespace
@@ -35,57 +70,68 @@ void TfraHeader::buildControls()
 {
     setObjectName(QStringLiteral("pnlTop"));
     setFrameShape(QFrame::StyledPanel);
-    setFixedSize(609, 168);
+    setFixedSize(609, kHeight);
 
-    lblPname = named(new TQN508StaticText(this), "lblPname", {8, 6, 300, 20});
+    // Top row: name, SSN, the complexity flag and the last INR panel.
+    lblPname = named(new TQN508StaticText(this), "lblPname", {8, 4, 296, 20});
     QFont bold = lblPname->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 2);
     lblPname->setFont(bold);
-    lblSSN = named(new TQN508StaticText(this), "lblSSN", {316, 6, 110, 20});
-    lblINRcap = named(new QLabel(QStringLiteral("Last INR:"), this), "lblINRcap", {432, 6, 60, 20});
-    lblINRval = named(new TQN508StaticText(this), "lblINRval", {494, 6, 40, 20});
-    lblINRdt = named(new TQN508StaticText(this), "lblINRdt", {536, 6, 66, 20});
+    lblSSN = named(new TQN508StaticText(this), "lblSSN", {308, 4, 96, 20});
+    pnlINR = named(new QFrame(this), "pnlINR", {412, 3, 192, 24});
+    pnlINR->setFrameShape(QFrame::StyledPanel);
+    pnlINR->setAutoFillBackground(true);
+    auto *inr = new QHBoxLayout(pnlINR);
+    inr->setContentsMargins(4, 0, 4, 0);
+    inr->setSpacing(4);
+    lblLastINR = named(new QLabel(QStringLiteral("Last INR:"), pnlINR), "lblLastINR", {});
+    lblINRval = named(new TQN508StaticText(pnlINR), "lblINRval", {});
+    lblINRdt = named(new TQN508StaticText(pnlINR), "lblINRdt", {});
+    lblINRval->setAccessibleName(QStringLiteral("Last INR value"));
+    lblINRdt->setAccessibleName(QStringLiteral("Last INR date"));
+    lblINRval->setMinimumWidth(
+        lblINRval->fontMetrics().horizontalAdvance(QStringLiteral(">10.0 ")));
+    lblINRdt->setMinimumWidth(
+        lblINRdt->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2026")));
+    inr->addWidget(lblLastINR);
+    inr->addWidget(lblINRval, 1);
+    inr->addWidget(lblINRdt);
 
+    // The automatic indications share the bottom row.
     lblAutoPrimIndicCap = named(new QLabel(QStringLiteral("Primary Indication:"), this),
-                                "lblAutoPrimIndicCap", {8, 144, 116, 18});
-    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {126, 144, 176, 18});
+                                "lblAutoPrimIndicCap", {8, 186, 116, 18});
+    lblAutoPrimIndic = named(new TQN508StaticText(this), "lblAutoPrimIndic", {126, 186, 176, 18});
     lblAutoSecIndicCap = named(new QLabel(QStringLiteral("Secondary Indication:"), this),
-                               "lblAutoSecIndicCap", {304, 144, 132, 18});
-    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {438, 144, 164, 18});
+                               "lblAutoSecIndicCap", {304, 186, 132, 18});
+    lblAutoSecIndic = named(new TQN508StaticText(this), "lblAutoSecIndic", {438, 186, 164, 18});
     for (QWidget *w :
          {static_cast<QWidget *>(lblAutoPrimIndicCap), static_cast<QWidget *>(lblAutoPrimIndic),
           static_cast<QWidget *>(lblAutoSecIndicCap), static_cast<QWidget *>(lblAutoSecIndic)})
         w->hide();
 
     // The caption column is as wide as its longest caption, the new patient's "* " included.
-    int captions = 116;
-    for (const char16_t *caption :
-         {u"* Primary Indication:", u"Add'l Indication:", u"Clinic:", u"INR Goal:"})
-        captions =
-            std::max(captions, fontMetrics().horizontalAdvance(QString::fromUtf16(caption)) + 4);
+    const int captions = std::max(
+        116,
+        widestText(fontMetrics(),
+                   {u"* Primary Indication:", u"Add'l Indication:", u"Clinic:", u"INR Goal:"}));
     const int boxX = 8 + captions + 2;
-    const int groupX = boxX + 102;
+    // The left column ends where the contact group begins.
+    const int columnRight = 402;
 
     lblIndication = named(new QLabel(QStringLiteral("Primary Indication:"), this), "lblIndication",
-                          {8, 60, captions, 22});
-    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {boxX, 60, 380 - boxX, 22});
+                          {8, 58, captions, 22});
+    cbxIndic = named(new TQXComboBox(this), "cbxIndic", {boxX, 58, columnRight - boxX, 22});
     cbxIndic->setDropDownCount(10);
     cbxIndic->setPieces(QStringLiteral("1"));
     cbxIndic->setSorted(false);
     cbxIndic->setSynonymChars(QStringLiteral("<>"));
     cbxIndic->setCaption(QStringLiteral("Primary Indication"));
     lblIndication->setBuddy(cbxIndic->editBox());
-    lblICD9 = named(new QLabel(QStringLiteral("Code:"), this), "lblICD9", {388, 60, 36, 22});
-    edtICD9 = named(new QLineEdit(this), "edtICD9", {426, 60, 90, 22});
-    edtICD9->setReadOnly(true);
-    // A display, not a field: a tab stop only for a screen reader (SetStaticTextTabStopTrue).
-    edtICD9->setFocusPolicy(Qt::ClickFocus);
-    edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
 
     lblGoal =
-        named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 88, captions, 22});
-    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {boxX, 88, 94, 22});
+        named(new QLabel(QStringLiteral("INR &Goal:"), this), "lblGoal", {8, 86, captions, 22});
+    cbxINRGoal = named(new QComboBox(this), "cbxINRGoal", {boxX, 86, 94, 22});
     cbxINRGoal->setEditable(true);
     cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
     cbxINRGoal->addItems(cvn::goalRangeItems());
@@ -93,31 +139,90 @@ void TfraHeader::buildControls()
     cbxINRGoal->setAccessibleName(QStringLiteral("INR Goal Range"));
     lblGoal->setBuddy(cbxINRGoal);
 
-    gbxContactInfo = named(new QGroupBox(QStringLiteral("Contact Information"), this),
-                           "gbxContactInfo", {groupX, 84, 602 - groupX, 56});
+    // The indication's code stands on the goal row, where the column has room for it.
+    const int codeX = boxX + 102;
+    lblICD9 = named(new QLabel(QStringLiteral("Code:"), this), "lblICD9",
+                    {codeX, 86, fontMetrics().horizontalAdvance(QStringLiteral("Code:")) + 4, 22});
+    const int codeBoxX = lblICD9->geometry().right() + 3;
+    edtICD9 = named(new QLineEdit(this), "edtICD9", {codeBoxX, 86, columnRight - codeBoxX, 22});
+    edtICD9->setReadOnly(true);
+    // A display, not a field: a tab stop only for a screen reader (SetStaticTextTabStopTrue).
+    edtICD9->setFocusPolicy(Qt::ClickFocus);
+    edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
+
+    // Agreement and complexity, then the message permissions across the whole width, the
+    // incomplete entry at the end of the first.
+    lblSign =
+        named(new TQN508StaticText(QStringLiteral("Pt does not have a signed agreement."), this),
+              "lblSign", {});
+    lblSign->setGeometry(
+        8, 116, widestText(lblSign->fontMetrics(), {u"Pt does not have a signed agreement."}), 18);
+    QFont flagFont = font();
+    flagFont.setBold(true);
+    lblComplex = named(new QLabel(QStringLiteral("Complex Patient"), this), "lblComplex", {});
+    lblComplex->setFont(flagFont);
+    lblComplex->setGeometry(
+        lblSign->geometry().right() + 8, 116,
+        widestText(lblComplex->fontMetrics(), {u"Complex Patient", u"Inactive Patient"}), 18);
+    paintText(lblComplex, Qt::red);
+    lblComplex->hide();
+    lblMSG =
+        named(new TQN508StaticText(QString::fromUtf16(kNoMachineMessages), this), "lblMSG", {});
+    lblMSG->setGeometry(
+        8, 148, widestText(lblMSG->fontMetrics(), {kNoMachineMessages, kMachineMessages}), 18);
+    lblTemp = named(new QLabel(QStringLiteral("Incomplete Entry"), this), "lblTemp", {});
+    lblTemp->setFont(flagFont);
+    const int tempWidth = widestText(lblTemp->fontMetrics(), {u"Incomplete Entry"});
+    lblTemp->setGeometry(std::min(lblMSG->geometry().right() + 6, 604 - tempWidth), 148, tempWidth,
+                         18);
+    paintText(lblTemp, Qt::red);
+    lblTemp->hide();
+    // The people who may take a message: one line, the whole list in its tip.
+    sbxPMsg = named(new QFrame(this), "sbxPMsg", {8, 166, 596, 18});
+    auto *people = new QHBoxLayout(sbxPMsg);
+    people->setContentsMargins(0, 0, 0, 0);
+    lblPMsg = named(new TQN508StaticText(sbxPMsg), "lblPMsg", {});
+    people->addWidget(lblPMsg);
+    sbxPMsg->hide();
+
+    // The contact group and the other goal range take turns in the right column.
+    const QRect rightColumn(408, 28, 196, 118);
+    gbxContactInfo = named(new QGroupBox(QString::fromUtf16(kContactCaption), this),
+                           "gbxContactInfo", rightColumn);
+    auto *contact = new QVBoxLayout(gbxContactInfo);
+    contact->setContentsMargins(6, 0, 4, 2);
+    contact->setSpacing(0);
+    for (auto [label, name] :
+         {std::pair {&lblSadr1, "lblSadr1"}, std::pair {&lblSadr2, "lblSadr2"},
+          std::pair {&lblSadr3, "lblSadr3"}, std::pair {&lblCSZ, "lblCSZ"},
+          std::pair {&lblHfone, "lblHfone"}, std::pair {&lblWfone, "lblWfone"}}) {
+        *label = named(new TQN508StaticText(gbxContactInfo), name, {});
+        contact->addWidget(*label);
+    }
+    lblHfone->setCaption(QString::fromUtf16(kHomePhone));
+    lblWfone->setCaption(QString::fromUtf16(kWorkPhone));
+    contact->addStretch();
 
     gbxINRset = named(new QGroupBox(QStringLiteral("Set Other Goal Range"), this), "gbxINRset",
-                      {groupX, 84, 602 - groupX, 56});
-    // One row, each caption as wide as its text.
+                      rightColumn);
+    // Two bounds under each other, the buttons below them.
     auto *lblMin = named(new QLabel(QStringLiteral("&Minimum:"), gbxINRset), "lblMin", {});
-    lblMin->setGeometry(8, 28, lblMin->sizeHint().width(), 22);
-    edtMin =
-        named(new QLineEdit(gbxINRset), "edtMin", {lblMin->geometry().right() + 3, 28, 44, 22});
-    lblMin->setBuddy(edtMin);
     auto *lblMax = named(new QLabel(QStringLiteral("M&aximum:"), gbxINRset), "lblMax", {});
-    lblMax->setGeometry(edtMin->geometry().right() + 9, 28, lblMax->sizeHint().width(), 22);
-    edtMax =
-        named(new QLineEdit(gbxINRset), "edtMax", {lblMax->geometry().right() + 3, 28, 44, 22});
+    const int boundX = 8 + std::max(lblMin->sizeHint().width(), lblMax->sizeHint().width()) + 4;
+    lblMin->setGeometry(8, 24, boundX - 12, 22);
+    lblMax->setGeometry(8, 52, boundX - 12, 22);
+    edtMin = named(new QLineEdit(gbxINRset), "edtMin", {boundX, 24, 50, 22});
+    edtMax = named(new QLineEdit(gbxINRset), "edtMax", {boundX, 52, 50, 22});
+    lblMin->setBuddy(edtMin);
     lblMax->setBuddy(edtMax);
-    btnNGOK = named(new QPushButton(QStringLiteral("OK"), gbxINRset), "btnNGOK",
-                    {edtMax->geometry().right() + 11, 26, 48, 26});
+    btnNGOK = named(new QPushButton(QStringLiteral("OK"), gbxINRset), "btnNGOK", {8, 84, 56, 26});
     btnNGClose = named(new QPushButton(QStringLiteral("X"), gbxINRset), "btnNGClose",
-                       {btnNGOK->geometry().right() + 5, 26, 30, 26});
+                       {btnNGOK->geometry().right() + 6, 84, 30, 26});
     btnNGClose->setAccessibleName(QStringLiteral("Close the other goal range"));
     gbxINRset->hide();
 
-    lblSite = named(new QLabel(QStringLiteral("&Clinic:"), this), "lblSite", {8, 32, captions, 22});
-    cbxSite = named(new TQXComboBox(this), "cbxSite", {boxX, 32, 214, 22});
+    lblSite = named(new QLabel(QStringLiteral("&Clinic:"), this), "lblSite", {8, 30, captions, 22});
+    cbxSite = named(new TQXComboBox(this), "cbxSite", {boxX, 30, 214, 22});
     cbxSite->setPieces(QStringLiteral("1"));
     cbxSite->setSorted(true);
     cbxSite->setListItemsOnly(true);
@@ -130,7 +235,45 @@ void TfraHeader::buildControls()
 
 void TfraHeader::setStaticTextTabStops()
 {
-    for (QWidget *w : std::initializer_list<QWidget *> {lblPname, lblSSN, lblINRval, lblINRdt,
-                                                        lblAutoPrimIndic, lblAutoSecIndic, edtICD9})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             lblPname, lblSSN, lblINRval, lblINRdt, lblAutoPrimIndic, lblAutoSecIndic, edtICD9,
+             lblSign, lblMSG, lblPMsg, lblSadr1, lblSadr2, lblSadr3, lblCSZ, lblHfone, lblWfone})
         w->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TfraHeader::showContact(const cvn::ContactDisplay &contact)
+{
+    gbxContactInfo->setTitle(contact.temporaryAddress ? QStringLiteral("TEMPORARY address:")
+                                                      : QString::fromUtf16(kContactCaption));
+    // The group's inner width, less its layout's margins.
+    const int width = gbxContactInfo->contentsRect().width() - 10;
+    showWhole(lblSadr1, contact.street1, width);
+    showWhole(lblSadr2, contact.street2, width);
+    showWhole(lblSadr3, contact.street3, width);
+    showWhole(lblCSZ, contact.cityLine, width);
+    showWhole(lblHfone, QString::fromUtf16(kHomePhone) + u' ' + contact.homePhone + u' ', width);
+    showWhole(lblWfone, QString::fromUtf16(kWorkPhone) + u' ' + contact.workPhone + u' ', width);
+}
+
+void TfraHeader::showFlags(const cvn::HeaderFlags &flags)
+{
+    lblComplex->setText(flags.complexityLevel == 2 ? QStringLiteral("Inactive Patient")
+                                                   : QStringLiteral("Complex Patient"));
+    lblComplex->setVisible(flags.complexityLevel == 1 || flags.complexityLevel == 2);
+    lblMSG->setCaption(
+        QString::fromUtf16(flags.machineMessagesAllowed ? kMachineMessages : kNoMachineMessages));
+    if (flags.signedAgreement == u"Y")
+        lblSign->setCaption(QStringLiteral("Pt has a signed agreement."));
+    else if (flags.signedAgreement == u"N")
+        lblSign->setCaption(QStringLiteral("NO signed agreement."));
+    else
+        lblSign->setCaption(QStringLiteral("Pt does not have a signed agreement."));
+    // The people are plain text: "&&" shows one ampersand only where mnemonics are drawn.
+    QString people = flags.peopleText;
+    people.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (!people.isEmpty())
+        people.prepend(QStringLiteral("OK to leave anticoag message with "));
+    showWhole(lblPMsg, people, sbxPMsg->width());
+    sbxPMsg->setVisible(!people.isEmpty());
+    lblTemp->setVisible(flags.incompleteEntry);
 }

@@ -1,12 +1,15 @@
 // The header panel of the main window (pnlTop): the patient's name and SSN, the INR the
-// visit is about, the primary indication with its code, the INR goal range with its "Set
-// Other Goal Range" group, and the clinic. It owns its choices: choosing a clinic loads the
+// visit is about (pnlINR), the primary indication with its code, the INR goal range with its
+// "Set Other Goal Range" group (shown in place of the contact group), the clinic, the
+// official contact information and the patient's flags (complexity, message permissions,
+// signed agreement, incomplete entry). It owns its choices: choosing a clinic loads the
 // clinic's parameters, choosing an indication sets its code (or opens the diagnosis
 // lookup for "Other"), the goal range follows what the user types, and leaving a box that
 // needs a value sends the focus back with a message.
 #pragma once
 
 #include "app/record/clinics.h"
+#include "app/record/recorddisplay.h"
 #include "app/shell/startupresults.h"
 
 #include <QFrame>
@@ -31,6 +34,8 @@ class TfraHeader : public QFrame
     Q_OBJECT
 
 public:
+    static constexpr int kHeight = 204;
+
     explicit TfraHeader(cvn::VisitSession &session, QWidget *parent = nullptr);
     ~TfraHeader() override;
 
@@ -41,6 +46,11 @@ public:
     void showPatient(const cvn::PatientLine &patient);
     void applyClinics(const cvn::ClinicList &clinics);
     void applySiteLoad(const cvn::SiteLoad &load);
+
+    // The record load's part: the contact group, and the flags (complexity, message
+    // permissions, signed agreement, incomplete entry).
+    void showContact(const cvn::ContactDisplay &contact);
+    void showFlags(const cvn::HeaderFlags &flags);
 
     // What cbxSite shows (empty: no clinic chosen), and the focus back to it.
     QString clinicText() const;
@@ -83,9 +93,17 @@ private:
 
     TQN508StaticText *lblPname = nullptr;
     TQN508StaticText *lblSSN = nullptr;
-    QLabel *lblINRcap = nullptr;
+    QLabel *lblComplex = nullptr;
+    QFrame *pnlINR = nullptr;
+    QLabel *lblLastINR = nullptr;
     TQN508StaticText *lblINRval = nullptr;
     TQN508StaticText *lblINRdt = nullptr;
+
+    TQN508StaticText *lblSign = nullptr;
+    QLabel *lblTemp = nullptr;
+    TQN508StaticText *lblMSG = nullptr;
+    QFrame *sbxPMsg = nullptr;
+    TQN508StaticText *lblPMsg = nullptr;
 
     QLabel *lblAutoPrimIndicCap = nullptr;
     TQN508StaticText *lblAutoPrimIndic = nullptr;
@@ -104,6 +122,12 @@ private:
     QPushButton *btnNGOK = nullptr;
     QPushButton *btnNGClose = nullptr;
     QGroupBox *gbxContactInfo = nullptr;
+    TQN508StaticText *lblSadr1 = nullptr;
+    TQN508StaticText *lblSadr2 = nullptr;
+    TQN508StaticText *lblSadr3 = nullptr;
+    TQN508StaticText *lblCSZ = nullptr;
+    TQN508StaticText *lblHfone = nullptr;
+    TQN508StaticText *lblWfone = nullptr;
 
     QLabel *lblSite = nullptr;
     TQXComboBox *cbxSite = nullptr;

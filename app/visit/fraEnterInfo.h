@@ -1,12 +1,25 @@
 // The "Enter Information" page: the inner page control pcInfo with the outside-lab entry,
-// the new flow sheet entry, complications (filled with the visit entry) and the hidden
+// the new flow sheet entry (entry panel and weekly dosing), complications and the hidden
 // page shown once an entry is complete.
 #pragma once
 
+#include "app/visit/visitdisplay.h"
+
 #include <QWidget>
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 class QTabWidget;
+class TQN508StaticText;
 
 namespace cvn {
 class VisitSession;
@@ -26,7 +39,20 @@ public:
     // the page the visit starts on (the outside-lab page when an outside lab is set).
     void startEntry(const QString &outsideLabLocation);
 
+    // The record load's part: the newest entry's outside lab, the fee basis and standing
+    // order dates, the last dosing, and an unfinished visit.
+    void showOutsideLab(const QString &location, const QString &phone, const QString &fax);
+    void showFeeBasis(int feeBasisCode, const QDate &expiration, const QDate &standingOrder);
+    void showDosing(const cvn::DosingDisplay &dosing);
+    void showEntryInProgress(const cvn::EntryInProgress &entry);
+    // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
+    void markNewPatientFields();
+
 private:
+    void buildOutsideLab();
+    void buildEntry();
+    void buildDosing(QGridLayout *page);
+    void buildComplications();
     void updateEntryCopies();
 
     cvn::VisitSession &m_session;
@@ -35,11 +61,68 @@ private:
     QWidget *tsNewFSEntry = nullptr;
     QWidget *tsComplications = nullptr;
     QWidget *tsHidden = nullptr;
-    QLabel *lblHidden = nullptr;
+    QLabel *lblEntryComplete = nullptr;
 
-    // The last-INR and date copies of the new-entry page (set on activation).
-    QLabel *lblNINRval = nullptr;
-    QLabel *lblNidate = nullptr;
-    QLabel *lblNdate = nullptr;
-    QLabel *lblNTWDval = nullptr;
+    // Outside lab.
+    QGroupBox *gbxINREnter = nullptr;
+    QLineEdit *edtNewInr = nullptr;
+    QDateEdit *dtpINR = nullptr;
+    QLineEdit *edtLoc = nullptr;
+    QLineEdit *edtLPhone = nullptr;
+    QLineEdit *edtLFax = nullptr;
+    QLineEdit *edtNewHCT = nullptr;
+    QPushButton *btnINRClose = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QLabel *lblHistory = nullptr;
+    QPushButton *btnYHx = nullptr;
+    QPushButton *btnNHx = nullptr;
+    QFrame *pnlFee = nullptr;
+    QRadioButton *rbFeeNo = nullptr;
+    QRadioButton *rbFeePrim = nullptr;
+    QRadioButton *rbFeeSec = nullptr;
+    QLabel *lblexp = nullptr;
+    QDateEdit *dtpExp = nullptr;
+    QLabel *lblStandingOrderExp = nullptr;
+    QDateEdit *dtpLAB = nullptr;
+
+    // Entry panel.
+    QFrame *pnlNComm = nullptr;
+    QLabel *lblFSentry = nullptr;
+    TQN508StaticText *lblNINRval = nullptr;
+    TQN508StaticText *lblNidate = nullptr;
+    TQN508StaticText *lblNdate = nullptr;
+    TQN508StaticText *lblNTWDval = nullptr;
+    QLineEdit *edtPtNote = nullptr;
+    QPlainTextEdit *memNCom = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPushButton *btnCanEnt = nullptr;
+    QPushButton *btnNEntry = nullptr;
+    QPushButton *btnNoINR = nullptr;
+    QPushButton *btnMissedAppt = nullptr;
+
+    // Weekly dosing.
+    QComboBox *cboPS = nullptr;
+    QCheckBox *ckbTWD = nullptr;
+    QLabel *lblAM = nullptr;
+    QGroupBox *gbxDailyDosing = nullptr;
+    QList<QLineEdit *> m_tabletEdits; // edtCTSun .. edtCTSat
+    QList<QLineEdit *> m_mgEdits; // edtCMSun .. edtCMSat
+    QLineEdit *edtTotT = nullptr;
+    QLineEdit *edtTotM = nullptr;
+    QPushButton *btnDD = nullptr;
+    QPushButton *btnCanDose = nullptr;
+
+    // Complications.
+    QList<QCheckBox *> m_majorBleeds; // ckbMCDeath .. ckbMCother
+    QCheckBox *ckbMinorC = nullptr;
+    QPlainTextEdit *memMinorC = nullptr;
+    QCheckBox *ckbTT = nullptr;
+    QDateEdit *dtpComp = nullptr;
+    QCheckBox *ckbCC = nullptr;
+    QGroupBox *gbxComments = nullptr;
+    QPlainTextEdit *memMCother = nullptr;
+    QPushButton *btnFileC = nullptr;
+    QPushButton *btnCCom = nullptr;
+    QPushButton *btnXComp = nullptr;
+    QLabel *lblARTReminder = nullptr;
 };

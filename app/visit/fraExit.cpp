@@ -1,8 +1,414 @@
 #include "app/visit/fraExit.h"
 
+#include "app/record/pagewidgets.h"
+#include "app/record/siteparams.h"
+#include "app/shell/runvalues.h"
+#include "app/shell/visitsession.h"
+#include "controls/qn508statictext.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using cvn::named;
+using cvn::setHint;
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption,
+                    const QString &hint = {})
+{
+    auto *b = named(new QPushButton(caption, parent), name);
+    if (!hint.isEmpty())
+        setHint(b, hint);
+    return b;
+}
+
+QCheckBox *box(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *b = named(new QCheckBox(caption, parent), name);
+    if (!hint.isEmpty())
+        setHint(b, hint);
+    return b;
+}
+
+void disable(std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *w : controls)
+        w->setEnabled(false);
+}
+
+} // namespace
+
 TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("tsExit"));
+    buildSchedule();
+    buildLabsAndEncounter();
+    buildLetters();
+    buildCompletedVisitLetter();
+    buildMissedAppointmentLetter();
+
+    setTabOrder(dtpNextApp, btnPlus14);
+    setTabOrder(btnPlus14, btnPlus28);
+    setTabOrder(btnPlus28, dtpAppTime);
+    setTabOrder(dtpAppTime, ckbPlusDay);
+    setTabOrder(ckbPlusDay, ckbINROrder);
+    setTabOrder(ckbINROrder, ckbCBC);
+    setTabOrder(ckbCBC, ckbNone);
+    QWidget *previous = ckbNone;
+    for (QRadioButton *r : m_visitTypes) {
+        setTabOrder(previous, r);
+        previous = r;
+    }
+    setTabOrder(previous, btnCV);
+    setTabOrder(btnCV, btnMA);
+    setTabOrder(btnMA, btnComp);
+    setTabOrder(btnComp, btnTempSave);
+}
+
+void TfraExit::buildSchedule()
+{
+    gbxReturnForINR =
+        named(new QGroupBox(QStringLiteral("Return for INR Draw"), this), "gbxReturnForINR");
+    gbxReturnForINR->setGeometry(3, 3, 220, 112);
+    auto *grid = new QGridLayout(gbxReturnForINR);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setVerticalSpacing(3);
+    dtpNextApp = named(new QDateEdit(QDate::currentDate(), gbxReturnForINR), "dtpNextApp");
+    dtpNextApp->setCalendarPopup(true);
+    setHint(dtpNextApp, QStringLiteral("Enter next appointment date"));
+    dtpNextApp->setAccessibleName(QStringLiteral("Return for INR Draw"));
+    dtpAppTime = named(new QTimeEdit(QTime(8, 0), gbxReturnForINR), "dtpAppTime");
+    dtpAppTime->setDisplayFormat(QStringLiteral("HH:mm "));
+    dtpAppTime->setAccessibleName(QStringLiteral("Appointment time"));
+    dtpAppTime->setEnabled(false);
+    dtpAppTime->hide();
+    grid->addWidget(dtpNextApp, 0, 0, 1, 2);
+    grid->addWidget(dtpAppTime, 0, 2, 1, 2);
+
+    const auto quick = [&](QPushButton *&b, QLabel *&label, const char *name, const char *labelName,
+                           const QString &caption, int column) {
+        b = button(gbxReturnForINR, name, QString());
+        b->setFixedSize(22, 22);
+        label = named(new QLabel(caption, gbxReturnForINR), labelName);
+        cvn::nameBy(label, b);
+        grid->addWidget(b, 1, column);
+        grid->addWidget(label, 1, column + 1);
+    };
+    quick(btnPlus14, lblPlus14, "btnPlus14", "lblPlus14", QStringLiteral("+ &14 days"), 0);
+    quick(btnPlus28, lblPlus28, "btnPlus28", "lblPlus28", QStringLiteral("+ &28 days"), 2);
+    ckbPlusDay = box(gbxReturnForINR, "ckbPlusDay", QStringLiteral("next day callback"),
+                     QStringLiteral("Patient will be on the team list for the day following the "
+                                    "draw date."));
+    grid->addWidget(ckbPlusDay, 2, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+    // The quick dates and the draw-date checks come with the appointments.
+    disable({btnPlus14, btnPlus28});
+
+    pnlNoDraw = named(new QFrame(this), "pnlNoDraw");
+    pnlNoDraw->setFrameShape(QFrame::StyledPanel);
+    pnlNoDraw->setGeometry(3, 118, 220, 24);
+    auto *noDraw = new QHBoxLayout(pnlNoDraw);
+    noDraw->setContentsMargins(4, 0, 4, 0);
+    auto *lblNoDrawCap =
+        named(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw), "lblNoDrawCap");
+    lblNoDraw = named(new TQN508StaticText(pnlNoDraw), "lblNoDraw");
+    lblNoDraw->setAccessibleName(QStringLiteral("Do NOT draw on"));
+    noDraw->addWidget(lblNoDrawCap);
+    noDraw->addWidget(lblNoDraw, 1);
+    pnlNoDraw->hide();
+}
+
+void TfraExit::buildLabsAndEncounter()
+{
+    gbxLabs = named(new QGroupBox(QStringLiteral("Labs"), this), "gbxLabs");
+    gbxLabs->setGeometry(229, 122, 232, 68);
+    auto *labs = new QVBoxLayout(gbxLabs);
+    labs->setContentsMargins(6, 0, 6, 2);
+    labs->setSpacing(0);
+    ckbINROrder = box(gbxLabs, "ckbINROrder", QStringLiteral("Order Local &INR draw"));
+    ckbINROrder->setChecked(true);
+    ckbCBC = box(gbxLabs, "ckbCBC", QStringLiteral("Order Local C&BC"));
+    labs->addWidget(ckbINROrder);
+    labs->addWidget(ckbCBC);
+
+    gbxDSN = named(new QGroupBox(QStringLiteral("DSN Data"), this), "gbxDSN");
+    gbxDSN->setGeometry(229, 3, 375, 116);
+    auto *grid = new QGridLayout(gbxDSN);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setVerticalSpacing(0);
+    ckbNone = box(gbxDSN, "ckbNone", QStringLiteral("Do not file data for this visit"));
+    grid->addWidget(ckbNone, 0, 0, 1, 2);
+    const struct
+    {
+        const char *name;
+        const char16_t *caption;
+        const char16_t *kind; // the caption's row, and what a screen reader says before it
+    } types[] = {
+        {"rbPhoneS", u"&simple", u"Phone:"},
+        {"rbPhoneC", u"co&mplex", nullptr},
+        {"rbOVisit", u"i&nitial office", u"Office:"},
+        {"rbSoffice", u"subse&quent office", nullptr},
+        {"rbOclass", u"&orientation class", u"Other:"},
+        {"rbLetter", u"&letter sent", nullptr},
+    };
+    // One row per kind of visit: its caption, then its two types.
+    int row = 0;
+    int column = 1;
+    QString kind;
+    for (const auto &t : types) {
+        if (t.kind) {
+            kind = QString::fromUtf16(t.kind);
+            ++row;
+            column = 1;
+            grid->addWidget(new QLabel(kind, gbxDSN), row, 0);
+        }
+        auto *r = named(new QRadioButton(QString::fromUtf16(t.caption), gbxDSN), t.name);
+        r->setAccessibleName(cvn::spokenCaption(kind) + u' ' + cvn::spokenCaption(r->text()));
+        grid->addWidget(r, row, column++);
+        m_visitTypes << r;
+    }
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(row + 1, 1);
+}
+
+void TfraExit::buildLetters()
+{
+    pnlLettNote = named(new QFrame(this), "pnlLettNote");
+    pnlLettNote->setFrameShape(QFrame::StyledPanel);
+    pnlLettNote->setGeometry(3, 206, 458, 40);
+    auto *letters = new QHBoxLayout(pnlLettNote);
+    letters->setContentsMargins(6, 2, 6, 2);
+    auto *lblLetters = named(new QLabel(QStringLiteral("Letters:"), pnlLettNote), "lblLetters");
+    btnCV = button(pnlLettNote, "btnCV", QStringLiteral("Completed &Visit"),
+                   QStringLiteral("Click to generate a Completed Visit Letter."));
+    btnMA = button(pnlLettNote, "btnMA", QStringLiteral("Missed &Appointment "),
+                   QStringLiteral("Click to generate a Missed Appointment Letter."));
+    btnCV->setAccessibleName(QStringLiteral("Completed Visit Letter"));
+    btnMA->setAccessibleName(QStringLiteral("Missed Appointment Letter"));
+    letters->addWidget(lblLetters);
+    letters->addWidget(btnCV);
+    letters->addWidget(btnMA);
+    letters->addStretch();
+
+    btnComp = button(this, "btnComp", QStringLiteral("&Complete visit"),
+                     QStringLiteral("Click to complete the current visit"));
+    btnTempSave = button(this, "btnTempSave", QStringLiteral("&Temp Save"),
+                         QStringLiteral("Temporarily saves patient information.  Can be updated, "
+                                        "amended, or permanently saved (completed) next time it "
+                                        "is accessed"));
+    const int width = std::max(btnComp->sizeHint().width(), btnTempSave->sizeHint().width());
+    btnComp->setGeometry(467, 126, std::max(width, 120), 30);
+    btnTempSave->setGeometry(467, 162, std::max(width, 120), 30);
+
+    pnlConsult = named(new QFrame(this), "pnlConsult");
+    pnlConsult->setFrameShape(QFrame::StyledPanel);
+    pnlConsult->setGeometry(3, 250, 458, 110);
+    auto *consult = new QGridLayout(pnlConsult);
+    consult->setContentsMargins(6, 2, 6, 4);
+    auto *lblConsult =
+        named(new QLabel(QStringLiteral("Choose the pending consult to resolve:"), pnlConsult),
+              "lblConsult");
+    lbxConsult = named(new QListWidget(pnlConsult), "lbxConsult");
+    cvn::nameBy(lblConsult, lbxConsult);
+    btnConsult = button(pnlConsult, "btnConsult", QStringLiteral("&OK"));
+    btnCanCon = button(pnlConsult, "btnCanCon", QStringLiteral("&Cancel"));
+    btnConsult->setAccessibleName(QStringLiteral("Resolve the chosen consult"));
+    btnCanCon->setAccessibleName(QStringLiteral("Cancel consult resolution"));
+    consult->addWidget(lblConsult, 0, 0, 1, 2);
+    consult->addWidget(lbxConsult, 1, 0, 2, 1);
+    consult->addWidget(btnConsult, 1, 1);
+    consult->addWidget(btnCanCon, 2, 1, Qt::AlignTop);
+    pnlConsult->hide();
+
+    // The letters, the completion, temporary saving and the consults come with the visit
+    // completion and the letters.
+    disable({btnCV, btnMA, btnComp, btnTempSave, btnConsult, btnCanCon});
+}
+
+void TfraExit::buildCompletedVisitLetter()
+{
+    gbxCA = named(new QGroupBox(QStringLiteral("Completed Visit Letter"), this), "gbxCA");
+    gbxCA->setGeometry(3, 203, 458, 155);
+    gbxCA->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(gbxCA);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setVerticalSpacing(2);
+    rbMC = named(new QRadioButton(QStringLiteral("&Meds Changed"), gbxCA), "rbMC");
+    rbNoMC = named(new QRadioButton(QStringLiteral("&No Med Change"), gbxCA), "rbNoMC");
+    btnCA = button(gbxCA, "btnCA", QStringLiteral("X"),
+                   QStringLiteral("Click to close Completed Visit Letter dialog"));
+    btnCA->setAccessibleName(QStringLiteral("Close Completed Visit Letter"));
+    btnCA->setFixedWidth(30);
+    grid->addWidget(rbMC, 0, 0);
+    grid->addWidget(rbNoMC, 0, 1);
+    grid->addWidget(btnCA, 0, 3, Qt::AlignRight);
+
+    pnlMChange = named(new QFrame(gbxCA), "pnlMChange");
+    auto *change = new QGridLayout(pnlMChange);
+    change->setContentsMargins(0, 0, 0, 0);
+    change->setVerticalSpacing(0);
+    ckbHold = box(pnlMChange, "ckbHold", QStringLiteral("&Hold dose for"));
+    edtHDays = named(new QLineEdit(pnlMChange), "edtHDays");
+    edtHDays->setMaxLength(1);
+    edtHDays->setFixedWidth(30);
+    edtHDays->setAccessibleName(QStringLiteral("Days to hold the dose"));
+    ckbTake = box(pnlMChange, "ckbTake", QStringLiteral("&Take"));
+    edtTTabs = named(new QLineEdit(pnlMChange), "edtTTabs");
+    edtTTabs->setMaxLength(3);
+    edtTTabs->setFixedWidth(40);
+    edtTTabs->setAccessibleName(QStringLiteral("Tablets to take today"));
+    ckbWS = box(pnlMChange, "ckbWS", QStringLiteral("&Just see weekly dose schedule"));
+    change->addWidget(ckbHold, 0, 0);
+    change->addWidget(edtHDays, 0, 1);
+    change->addWidget(new QLabel(QStringLiteral("days"), pnlMChange), 0, 2);
+    change->addWidget(ckbTake, 1, 0);
+    change->addWidget(edtTTabs, 1, 1);
+    change->addWidget(new QLabel(QStringLiteral("tablets today"), pnlMChange), 1, 2);
+    change->addWidget(ckbWS, 2, 0, 1, 3);
+    change->setColumnStretch(3, 1);
+    grid->addWidget(pnlMChange, 1, 0, 1, 2, Qt::AlignTop);
+    pnlMChange->hide();
+
+    lblCL = named(new QLabel(QStringLiteral("Edit/Add Text"), gbxCA), "lblCL");
+    memCL = named(new QPlainTextEdit(gbxCA), "memCL");
+    cvn::nameBy(lblCL, memCL);
+    memCL->setTabChangesFocus(true);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(lblCL);
+    text->addWidget(memCL, 1);
+    grid->addLayout(text, 1, 2, 2, 2);
+    lblCL->hide();
+    memCL->hide();
+
+    btnCVL = button(gbxCA, "btnCVL", QStringLiteral("&OK"));
+    btnCVL->setAccessibleName(QStringLiteral("Compose the letter"));
+    ckbCAInclInst = box(gbxCA, "ckbCAInclInst", QStringLiteral("Include in Note?"));
+    ckbCAInclInst->setAccessibleName(QStringLiteral("Include letter instructions in note?"));
+    auto *compose = new QHBoxLayout;
+    compose->addWidget(ckbCAInclInst);
+    compose->addStretch();
+    compose->addWidget(btnCVL);
+    grid->addLayout(compose, 2, 0, 1, 2, Qt::AlignBottom);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(1, 1);
+    gbxCA->hide();
+    disable({rbMC, rbNoMC, ckbHold, ckbTake, ckbWS, btnCVL, ckbCAInclInst, btnCA});
+}
+
+void TfraExit::buildMissedAppointmentLetter()
+{
+    gbxMA = named(new QGroupBox(QStringLiteral("Missed Appointment Letter"), this), "gbxMA");
+    gbxMA->setGeometry(3, 203, 458, 155);
+    gbxMA->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(gbxMA);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setVerticalSpacing(2);
+    auto *lblMA = named(new QLabel(QStringLiteral("Missed Appointment Date:"), gbxMA), "lblMA");
+    dtpMA = named(new QDateEdit(QDate::currentDate(), gbxMA), "dtpMA");
+    dtpMA->setCalendarPopup(true);
+    cvn::nameBy(lblMA, dtpMA);
+    auto *lblNewAppt = named(new QLabel(QStringLiteral("New Appointment:"), gbxMA), "lblNewAppt");
+    lblNAppt = named(new TQN508StaticText(gbxMA), "lblNAppt");
+    lblNAppt->setAccessibleName(QStringLiteral("New Appointment"));
+    btnMAClose = button(gbxMA, "btnMAClose", QStringLiteral("X"));
+    btnMAClose->setAccessibleName(QStringLiteral("Close Missed Appointment Letter"));
+    btnMAClose->setFixedWidth(30);
+    auto *lblMAInst =
+        named(new QLabel(QStringLiteral("Enter/Edit Instructions:"), gbxMA), "lblMAInst");
+    memMA = named(new QPlainTextEdit(gbxMA), "memMA");
+    memMA->setTabChangesFocus(true);
+    cvn::nameBy(lblMAInst, memMA);
+    ckbMAInclInst = box(gbxMA, "ckbMAInclInst", QStringLiteral("Include Instructions in Note?"),
+                        QStringLiteral("Click to include patient instructions in your no-show "
+                                       "note."));
+    btnMAPreview = button(gbxMA, "btnMAPreview", QStringLiteral("&Preview/Print"));
+    btnMAPreview->setAccessibleName(
+        QStringLiteral("Preview or print the Missed Appointment Letter"));
+    // The dates on the left, the instructions on the right.
+    auto *dates = new QVBoxLayout;
+    dates->setSpacing(2);
+    dates->addWidget(lblMA);
+    dates->addWidget(dtpMA, 0, Qt::AlignLeft);
+    dates->addWidget(lblNewAppt);
+    dates->addWidget(lblNAppt);
+    dates->addStretch();
+    dates->addWidget(ckbMAInclInst);
+    grid->addLayout(dates, 0, 0, 3, 1);
+    auto *caption = new QHBoxLayout;
+    caption->addWidget(lblMAInst);
+    caption->addStretch();
+    caption->addWidget(btnMAClose);
+    grid->addLayout(caption, 0, 1);
+    grid->addWidget(memMA, 1, 1);
+    grid->addWidget(btnMAPreview, 2, 1, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+    gbxMA->hide();
+    disable({ckbMAInclInst, btnMAPreview, btnMAClose});
+}
+
+void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnabled)
+{
+    gbxDSN->setEnabled(encounterDataEnabled);
+    ckbNone->setChecked(!encounterDataEnabled);
+    if (site.INROrderItem.isEmpty()) {
+        ckbINROrder->setChecked(false);
+        ckbINROrder->setEnabled(false);
+    } else {
+        ckbINROrder->setEnabled(true);
+    }
+    ckbCBC->setEnabled(!site.CBCOrderItem.isEmpty());
+    dtpAppTime->setVisible(site.ApptTimeEnabled);
+    // The time's behaviour (the hour rule) comes with the appointments.
+    dtpAppTime->setEnabled(false);
+    gbxReturnForINR->resize(
+        site.ApptTimeEnabled ? std::max(220, gbxReturnForINR->sizeHint().width()) : 220,
+        gbxReturnForINR->height());
+}
+
+void TfraExit::showSchedule(const cvn::RunValues &values)
+{
+    if (values.IsNewPatient)
+        dtpNextApp->setDate(QDate::currentDate());
+    else if (values.NextDrawDateTime.isValid())
+        dtpNextApp->setDate(values.NextDrawDateTime.date());
+    if (values.NextDrawDateTime.isValid() && values.NextDrawDateTime.time() != QTime(0, 0))
+        dtpAppTime->setTime(values.NextDrawDateTime.time());
+    const bool inactive = values.ComplexityLevel == 2;
+    gbxReturnForINR->setVisible(!inactive);
+    if (inactive) {
+        for (QCheckBox *b : {ckbINROrder, ckbCBC}) {
+            b->setChecked(false);
+            b->setEnabled(false);
+        }
+    }
+}
+
+void TfraExit::showNoDrawDays(const QString &days)
+{
+    lblNoDraw->setCaption(days);
+    pnlNoDraw->setVisible(!days.isEmpty());
+}
+
+void TfraExit::markNewPatientFields()
+{
+    cvn::markRequired(dtpNextApp);
+    if (!gbxReturnForINR->title().contains(u'*'))
+        gbxReturnForINR->setTitle(QStringLiteral("* ") + gbxReturnForINR->title());
 }

@@ -1,12 +1,29 @@
-// The "Exit" page: next draw date, labs, letters, notes, encounter data and visit completion
-// (filled with the visit completion).
+// The "Exit" page: the next draw date, the no-draw days, labs, encounter data, letters,
+// pending consults and the two ways to end the visit (filled with the record load; the
+// checks, letters and filing come with the visit completion).
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+class TQN508StaticText;
 
 namespace cvn {
 class VisitSession;
-}
+struct RunValues;
+struct SiteParameters;
+} // namespace cvn
 
 class TfraExit : public QWidget
 {
@@ -15,6 +32,75 @@ class TfraExit : public QWidget
 public:
     explicit TfraExit(cvn::VisitSession &session, QWidget *parent = nullptr);
 
+    // The clinic's switches: encounter data filed or not, which lab orders exist, and
+    // whether an appointment time is chosen.
+    void applySite(const cvn::SiteParameters &site, bool encounterDataEnabled);
+    // The record load's part: the next draw date (today for a new patient) with its time,
+    // and, for an inactive patient, the draw group hidden and no lab orders.
+    void showSchedule(const cvn::RunValues &values);
+    // The no-draw days as the header of the days reads them ("Mon Wed"); empty hides them.
+    void showNoDrawDays(const QString &days);
+    // A new patient: the draw date marked as a field to fill.
+    void markNewPatientFields();
+
 private:
+    void buildSchedule();
+    void buildLabsAndEncounter();
+    void buildLetters();
+    void buildCompletedVisitLetter();
+    void buildMissedAppointmentLetter();
+
     cvn::VisitSession &m_session;
+
+    QGroupBox *gbxReturnForINR = nullptr;
+    QDateEdit *dtpNextApp = nullptr;
+    QPushButton *btnPlus14 = nullptr;
+    QLabel *lblPlus14 = nullptr;
+    QPushButton *btnPlus28 = nullptr;
+    QLabel *lblPlus28 = nullptr;
+    QTimeEdit *dtpAppTime = nullptr;
+    QCheckBox *ckbPlusDay = nullptr;
+    QFrame *pnlNoDraw = nullptr;
+    TQN508StaticText *lblNoDraw = nullptr;
+
+    QGroupBox *gbxLabs = nullptr;
+    QCheckBox *ckbINROrder = nullptr;
+    QCheckBox *ckbCBC = nullptr;
+    QGroupBox *gbxDSN = nullptr;
+    QCheckBox *ckbNone = nullptr;
+    QList<QRadioButton *> m_visitTypes; // rbPhoneS .. rbLetter
+
+    QFrame *pnlLettNote = nullptr;
+    QPushButton *btnCV = nullptr;
+    QPushButton *btnMA = nullptr;
+    QPushButton *btnTempSave = nullptr;
+    QPushButton *btnComp = nullptr;
+
+    QFrame *pnlConsult = nullptr;
+    QListWidget *lbxConsult = nullptr;
+    QPushButton *btnConsult = nullptr;
+    QPushButton *btnCanCon = nullptr;
+
+    QGroupBox *gbxCA = nullptr;
+    QRadioButton *rbMC = nullptr;
+    QRadioButton *rbNoMC = nullptr;
+    QFrame *pnlMChange = nullptr;
+    QCheckBox *ckbHold = nullptr;
+    QLineEdit *edtHDays = nullptr;
+    QCheckBox *ckbTake = nullptr;
+    QLineEdit *edtTTabs = nullptr;
+    QCheckBox *ckbWS = nullptr;
+    QLabel *lblCL = nullptr;
+    QPlainTextEdit *memCL = nullptr;
+    QPushButton *btnCVL = nullptr;
+    QCheckBox *ckbCAInclInst = nullptr;
+    QPushButton *btnCA = nullptr;
+
+    QGroupBox *gbxMA = nullptr;
+    QDateEdit *dtpMA = nullptr;
+    TQN508StaticText *lblNAppt = nullptr;
+    QPlainTextEdit *memMA = nullptr;
+    QCheckBox *ckbMAInclInst = nullptr;
+    QPushButton *btnMAPreview = nullptr;
+    QPushButton *btnMAClose = nullptr;
 };

@@ -1,0 +1,58 @@
+// Small helpers the page frames build their documented controls with: the control's name,
+// its hint (tip and accessible description) and the caption that names it for a screen
+// reader.
+#pragma once
+
+#include <QLabel>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QString>
+#include <QWidget>
+
+namespace cvn {
+
+template<typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// The hint is both the tip a mouse user sees and the description a screen reader reads.
+inline void setHint(QWidget *control, const QString &hint)
+{
+    control->setToolTip(hint);
+    control->setAccessibleDescription(hint);
+}
+
+// A caption without its mnemonic marker and closing colon, as a screen reader says it.
+inline QString spokenCaption(QString caption)
+{
+    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    caption = caption.trimmed();
+    if (caption.endsWith(u':'))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+// The label names the control it stands beside: its buddy and its accessible name.
+inline void nameBy(QLabel *label, QWidget *control)
+{
+    label->setBuddy(control);
+    control->setAccessibleName(spokenCaption(label->text()));
+}
+
+// A field a new patient must fill: yellow, its caption tagged with "* " (once).
+inline void markRequired(QWidget *control, QLabel *caption = nullptr)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, Qt::yellow);
+    palette.setColor(QPalette::Window, Qt::yellow);
+    palette.setColor(QPalette::Button, Qt::yellow);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+    if (caption && !caption->text().contains(u'*'))
+        caption->setText(QStringLiteral("* ") + caption->text());
+}
+
+} // namespace cvn
