@@ -1,5 +1,8 @@
 #include "app/record/fraDemographics.h"
 
+#include "app/record/chartpanel.h"
+#include "controls/inrchart.h"
+
 #include "app/record/pagewidgets.h"
 #include "controls/qn508statictext.h"
 
@@ -66,6 +69,9 @@ void TfraDemographics::buildChartAndFigures()
     pnlChart->setAccessibleName(QStringLiteral("INR chart"));
     auto *chart = new QVBoxLayout(pnlChart);
     chart->setContentsMargins(0, 0, 0, 0);
+    // The chart with its two figures (percent in goal, show rate).
+    m_chart = new cvn::InrChartPanel(m_session, pnlChart);
+    chart->addWidget(m_chart);
     page->addWidget(pnlChart, 1);
 
     auto *figures = new QHBoxLayout;
@@ -83,43 +89,6 @@ void TfraDemographics::buildChartAndFigures()
     hct->addWidget(lblHCTdate);
     figures->addWidget(gbxLastHCT);
 
-    gbxPC = named(new QGroupBox(QStringLiteral("Percent in Goal (stable):"), this), "gbxPC");
-    cvn::setHint(gbxPC,
-                 QStringLiteral("Excludes visits in which the patient was considered COMPLEX"));
-    auto *pc = new QGridLayout(gbxPC);
-    pc->setContentsMargins(6, 2, 6, 4);
-    lbldenom = value(gbxPC, "lbldenom", QStringLiteral("of X INR values:"));
-    lbldenom->setMinimumWidth(
-        lbldenom->fontMetrics().horizontalAdvance(QStringLiteral("of 9999 INR values:")) + 2);
-    lblPCgoal = value(gbxPC, "lblPCgoal");
-    lblPCgoal->setAccessibleName(QStringLiteral("Percent in goal"));
-    lblPCgoal->setMinimumWidth(lblPCgoal->fontMetrics().horizontalAdvance(QStringLiteral("100% ")));
-    btnSwitch = named(new QPushButton(QStringLiteral("&Switch"), gbxPC), "btnSwitch");
-    cvn::setHint(btnSwitch,
-                 QStringLiteral("This button toggles Percent in Goal to include or "
-                                "exclude visits in which the patient was considered "
-                                "Complex"));
-    // Switching between the stable and the whole figure comes with the chart's statistics.
-    btnSwitch->setEnabled(false);
-    pc->setVerticalSpacing(2);
-    pc->addWidget(lbldenom, 0, 0);
-    pc->addWidget(lblPCgoal, 0, 1);
-    pc->addWidget(btnSwitch, 1, 0, 1, 2, Qt::AlignRight);
-    figures->addWidget(gbxPC);
-
-    gbxShow = named(new QGroupBox(QStringLiteral("Show Rate"), this), "gbxShow");
-    auto *show = new QHBoxLayout(gbxShow);
-    show->setContentsMargins(6, 2, 6, 4);
-    lblPctOfVisits = value(gbxShow, "lblPctOfVisits", QStringLiteral("of x visits available"));
-    lblPctOfVisits->setMinimumWidth(
-        lblPctOfVisits->fontMetrics().horizontalAdvance(QStringLiteral("of x visits available"))
-        + 2);
-    lblRSR = value(gbxShow, "lblRSR");
-    lblRSR->setAccessibleName(QStringLiteral("Show rate"));
-    lblRSR->setMinimumWidth(lblRSR->fontMetrics().horizontalAdvance(QStringLiteral("None ")));
-    show->addWidget(lblPctOfVisits);
-    show->addWidget(lblRSR);
-    figures->addWidget(gbxShow);
     figures->addStretch();
 
     btnRemind = named(new QPushButton(QStringLiteral("Set &Reminder"), this), "btnRemind");
@@ -206,7 +175,7 @@ void TfraDemographics::buildNewPatientPanel()
 void TfraDemographics::ToggleDemVisible(bool shown)
 {
     for (QWidget *w :
-         std::initializer_list<QWidget *> {btnRemind, pnlChart, gbxLastHCT, gbxPC, gbxShow})
+         std::initializer_list<QWidget *> {btnRemind, pnlChart, gbxLastHCT})
         w->setVisible(shown);
 }
 
@@ -220,9 +189,7 @@ void TfraDemographics::btnCloseInstrClick()
 {
     pnlNewPt->hide();
     ToggleDemVisible(true);
-    // The chart takes the focus once it stands in its holder.
-    if (QWidget *chart = pnlChart->findChild<QWidget *>())
-        chart->setFocus(Qt::OtherFocusReason);
+    m_chart->chart()->setFocus(Qt::OtherFocusReason);
 }
 
 void TfraDemographics::showLastHct(const QString &value, const QString &date, bool hemoglobin)
@@ -230,18 +197,6 @@ void TfraDemographics::showLastHct(const QString &value, const QString &date, bo
     gbxLastHCT->setTitle(hemoglobin ? QStringLiteral("Last Hgb") : QStringLiteral("Last HCT"));
     lblHCT->setCaption(value);
     lblHCTdate->setCaption(date);
-}
-
-void TfraDemographics::showPercentInGoal(const QString &percent, const QString &denominator)
-{
-    lblPCgoal->setCaption(percent);
-    lbldenom->setCaption(denominator);
-}
-
-void TfraDemographics::showShowRate(const QString &rate, const QString &visits)
-{
-    lblRSR->setCaption(rate);
-    lblPctOfVisits->setCaption(visits);
 }
 
 void TfraDemographics::showReminder(const QDate &date, const QStringList &lines)

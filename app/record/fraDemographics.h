@@ -15,6 +15,7 @@ class QPushButton;
 class TQN508StaticText;
 
 namespace cvn {
+class InrChartPanel;
 class VisitSession;
 }
 
@@ -29,10 +30,11 @@ public:
     // statistics and the reminder button (ToggleDemVisible); "X" brings them back.
     void presentNewPatient();
 
+    // The INR chart with percent in goal and show rate (the record load offers its points).
+    cvn::InrChartPanel &chartPanel() { return *m_chart; }
+
     // The record load's part.
     void showLastHct(const QString &value, const QString &date, bool hemoglobin);
-    void showPercentInGoal(const QString &percent, const QString &denominator);
-    void showShowRate(const QString &rate, const QString &visits);
     // A stored reminder: its date and text; the button then reads "View &Reminder".
     void showReminder(const QDate &date, const QStringList &lines);
 
@@ -52,17 +54,11 @@ private:
 
     cvn::VisitSession &m_session;
     QFrame *pnlChart = nullptr;
+    cvn::InrChartPanel *m_chart = nullptr;
 
     QGroupBox *gbxLastHCT = nullptr;
     TQN508StaticText *lblHCT = nullptr;
     TQN508StaticText *lblHCTdate = nullptr;
-    QGroupBox *gbxPC = nullptr;
-    TQN508StaticText *lblPCgoal = nullptr;
-    TQN508StaticText *lbldenom = nullptr;
-    QPushButton *btnSwitch = nullptr;
-    QGroupBox *gbxShow = nullptr;
-    TQN508StaticText *lblRSR = nullptr;
-    TQN508StaticText *lblPctOfVisits = nullptr;
 
     QPushButton *btnRemind = nullptr;
     QFrame *pnlRemind = nullptr;

@@ -1,6 +1,7 @@
 #include "app/record/fraHeader.h"
 
 #include "app/record/inrgoal.h"
+#include "app/record/recorddata.h"
 #include "app/shell/visitsession.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
@@ -253,6 +254,44 @@ void TfraHeader::showContact(const cvn::ContactDisplay &contact)
     showWhole(lblCSZ, contact.cityLine, width);
     showWhole(lblHfone, QString::fromUtf16(kHomePhone) + u' ' + contact.homePhone + u' ', width);
     showWhole(lblWfone, QString::fromUtf16(kWorkPhone) + u' ' + contact.workPhone + u' ', width);
+}
+
+void TfraHeader::showRecordChoices(const QString &goalRange, const QString &indicationText,
+                                   const QString &indicationCode)
+{
+    if (!goalRange.isEmpty()) {
+        cbxINRGoal->setEditText(goalRange);
+        m_session.setChartTitle(cvn::chartTitleForGoal(goalRange));
+    }
+    if (!indicationText.isEmpty()) {
+        // As if typed: the matching item is chosen and its change sets the code.
+        cbxIndic->setTextAutoComplete(indicationText);
+        chooseIndication();
+        if (edtICD9->text().isEmpty())
+            edtICD9->setText(indicationCode);
+    }
+}
+
+void TfraHeader::colourLastInr()
+{
+    // Only against a goal: without one the panel keeps its colours.
+    if (cbxINRGoal->currentText().isEmpty())
+        return;
+    const cvn::InrColouring c =
+        cvn::colourLastInr(m_session.visitInrValue(), cbxINRGoal->currentText());
+    if (c.goalLow)
+        m_session.values().GoalLow = *c.goalLow;
+    if (c.goalHigh)
+        m_session.values().GoalHigh = *c.goalHigh;
+    if (c.colour == cvn::InrColour::Unchanged)
+        return;
+    const bool inGoal = c.colour == cvn::InrColour::InGoal;
+    QPalette panel = pnlINR->palette();
+    // Money green in goal, red out of it (white texts on red).
+    panel.setColor(QPalette::Window, inGoal ? QColor(0xC0, 0xDC, 0xC0) : QColor(Qt::red));
+    pnlINR->setPalette(panel);
+    for (QWidget *label : std::initializer_list<QWidget *> {lblLastINR, lblINRval, lblINRdt})
+        paintText(label, inGoal ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void TfraHeader::showFlags(const cvn::HeaderFlags &flags)

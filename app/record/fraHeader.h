@@ -51,6 +51,12 @@ public:
     // permissions, signed agreement, incomplete entry).
     void showContact(const cvn::ContactDisplay &contact);
     void showFlags(const cvn::HeaderFlags &flags);
+    // The record's goal range and indication (line 4 of the anticoagulation record): the goal
+    // box's text, the indication chosen as typed (its code from the item, else the record's).
+    void showRecordChoices(const QString &goalRange, const QString &indicationText,
+                           const QString &indicationCode);
+    // ColourLastINR: the Last INR panel against the goal.
+    void colourLastInr();
 
     // What cbxSite shows (empty: no clinic chosen), and the focus back to it.
     QString clinicText() const;
@@ -64,6 +70,9 @@ Q_SIGNALS:
     void userClicked();
     // The chosen clinic has no parameters: the program ends (through closing).
     void endProgramRequested();
+    // A clinic's parameters were loaded (start-up or a clinic change): the pages that follow
+    // them update.
+    void siteParametersApplied();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,6 +84,8 @@ private:
     void showVisitInr();
     void cbxSiteChange();
     void cbxIndicChange();
+    // The indication change of the item shown (also while the record loads).
+    void chooseIndication();
     void cbxINRGoalChange();
     void cbxINRGoalActivated(int index);
     void openOtherRange();

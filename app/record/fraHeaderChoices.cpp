@@ -230,6 +230,7 @@ void TfraHeader::applySiteLoad(const cvn::SiteLoad &load)
         cbxIndic->items().assign(*load.indications);
         cbxIndic->setItemIndex(-1);
     }
+    Q_EMIT siteParametersApplied();
 }
 
 void TfraHeader::cbxSiteChange()
@@ -265,10 +266,16 @@ void TfraHeader::cbxSiteChange()
 
 void TfraHeader::cbxIndicChange()
 {
+    if (m_session.running())
+        chooseIndication();
+}
+
+void TfraHeader::chooseIndication()
+{
     TQXComboBox *indic = cbxIndic;
     const int index = indic->itemIndex();
     cvn::RunValues &values = m_session.values();
-    if (!m_session.running() || values.IndicChanging || index < 0)
+    if (values.IndicChanging || index < 0)
         return;
     indic->setDroppedDown(false);
     values.IndicChanging = true;

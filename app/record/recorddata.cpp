@@ -1,5 +1,6 @@
 #include "app/record/recorddata.h"
 
+#include "app/record/chartpoints.h"
 #include "common/pieces.h"
 #include "common/workstation.h"
 
@@ -36,14 +37,6 @@ std::optional<int> integerPiece(const QString &line, int n, QStringList &problem
     return value;
 }
 
-QString stripComparison(QString text)
-{
-    text = text.trimmed();
-    if (text.startsWith(u'<') || text.startsWith(u'>'))
-        text.remove(0, 1);
-    return text.trimmed();
-}
-
 } // namespace
 
 HematocritLine parseHematocrit(const QStringList &lines)
@@ -57,15 +50,6 @@ HematocritLine parseHematocrit(const QStringList &lines)
     return h;
 }
 
-std::optional<double> chartValueOf(const QString &inrText)
-{
-    bool ok = false;
-    const double value = stripComparison(inrText).toDouble(&ok);
-    if (!ok || value == 999 || value < 0)
-        return std::nullopt;
-    return value;
-}
-
 InrHistory parseInrHistory(const QStringList &lines)
 {
     InrHistory history;
@@ -73,7 +57,7 @@ InrHistory parseInrHistory(const QStringList &lines)
         const QString &line = lines.at(i);
         if (line.isEmpty())
             continue;
-        history.offers.append({Piece(line, 1), Piece(line, 4).toDouble(), Piece(line, 3)});
+        history.offers.append({Piece(line, 1), Piece(line, 4), Piece(line, 3)});
     }
     const QString newest = lines.value(0);
     history.lastValue = Piece(newest, 1);
@@ -81,34 +65,34 @@ InrHistory parseInrHistory(const QStringList &lines)
     return history;
 }
 
-ContactLines parseContact(const QStringList &addressLines, const QStringList &phoneLines,
-                          const QString &homeCaption, const QString &workCaption)
+ContactRecord parseContact(const QStringList &addressLines, const QStringList &phoneLines)
 {
     const QString a = addressLines.value(0);
-    ContactLines c;
-    c.lblSadr1 = Piece(a, 1) + u' ';
-    c.lblSadr2 = Piece(a, 2) + u' ';
-    c.lblSadr3 = Piece(a, 3) + u' ';
+    ContactRecord r;
+    ContactDisplay &c = r.display;
+    c.street1 = Piece(a, 1) + u' ';
+    c.street2 = Piece(a, 2) + u' ';
+    c.street3 = Piece(a, 3) + u' ';
     const QString city = Piece(a, 4);
     const QString state = Piece(a, 5);
     const QString zip = Piece(a, 6);
     if (!(city.isEmpty() && state.isEmpty() && zip.isEmpty()))
-        c.lblCSZ = city + QStringLiteral(",  ") + state + QStringLiteral("  ") + zip + u' ';
+        c.cityLine = city + QStringLiteral(",  ") + state + QStringLiteral("  ") + zip + u' ';
     // Empty street lines let the lines below move up.
-    if (c.lblSadr2 == u" ") {
-        c.lblSadr2 = c.lblSadr3;
-        c.lblSadr3.clear();
+    if (c.street2 == u" ") {
+        c.street2 = c.street3;
+        c.street3.clear();
     }
-    if (c.lblSadr2 == u" ") {
-        c.lblSadr2 = c.lblCSZ;
-        c.lblCSZ.clear();
+    if (c.street2 == u" ") {
+        c.street2 = c.cityLine;
+        c.cityLine.clear();
     }
-    c.badAddress = Piece(a, 7) == u"1";
+    r.badAddress = Piece(a, 7) == u"1";
     c.temporaryAddress = Piece(a, 8) == u".121";
     const QString phones = phoneLines.value(0);
-    c.lblHfone = homeCaption + u' ' + Piece(phones, 1) + u' ';
-    c.lblWfone = workCaption + u' ' + Piece(phones, 2) + u' ';
-    return c;
+    c.homePhone = Piece(phones, 1);
+    c.workPhone = Piece(phones, 2);
+    return r;
 }
 
 AppMessage badAddressMessage()
@@ -116,11 +100,6 @@ AppMessage badAddressMessage()
     return {QStringLiteral("Patient has a 'Bad Address Indicator' flag.\r\nPlease confirm his/her "
                            "contact information and\r\ncorrect it if necessary."),
             QStringLiteral("Bad Address Indicator"), MB_OK | MB_ICONWARNING};
-}
-
-QString temporaryAddressCaption()
-{
-    return QStringLiteral("TEMPORARY address:");
 }
 
 AnticoagRecord parseAnticoagRecord(const QStringList &lines)
@@ -270,12 +249,12 @@ OutsideInrs parseOutsideInrs(const QStringList &lines)
         const QString value = Piece(line, 1);
         if (value.isEmpty())
             continue;
-        const std::optional<double> number = chartValueOf(value);
-        if (!number)
+        const QString plotted = strippedInrValue(value);
+        if (!outsideInrQualifies(value, plotted))
             continue;
-        if (*number > 7)
+        if (const std::optional<double> number = chartNumber(plotted); number && *number > 7)
             o.axisMaximum = *number;
-        o.offers.append({value, Piece(line, 2).toDouble(), Piece(line, 3)});
+        o.offers.append({value, Piece(line, 2), Piece(line, 3)});
     }
     const QString newest = lines.value(lines.size() - 1);
     o.newestValue = Piece(newest, 1);

@@ -4,6 +4,7 @@
 // answer gives what is there and a note of what was missing, never a read past the end.
 #pragma once
 
+#include "app/record/recorddisplay.h"
 #include "app/shell/appmessage.h"
 #include "app/shell/runvalues.h"
 
@@ -24,17 +25,13 @@ struct HematocritLine
 };
 HematocritLine parseHematocrit(const QStringList &lines);
 
-// A result offered to the chart: the chart keeps it only when its value is a number.
+// A result offered to the chart (chartpoints.h decides whether it becomes a point).
 struct ChartOffer
 {
     QString value; // as the server sent it, "<" or ">" included
-    double x = 0; // the date-time number
+    QString x; // the date-time number, as text
     QString label; // the date text
 };
-
-// The value of an INR text as a chart point: "<" or ">" stripped, a number other than 999
-// and not negative; nothing otherwise.
-std::optional<double> chartValueOf(const QString &inrText);
 
 // "QXKT INR": one line per result, newest first: value ^ - ^ date text ^ date-time number.
 struct InrHistory
@@ -45,23 +42,15 @@ struct InrHistory
 };
 InrHistory parseInrHistory(const QStringList &lines);
 
-// "QXKT3 PTADR" and "QXKT3 PTFONE", as the header shows them.
-struct ContactLines
+// "QXKT3 PTADR" and "QXKT3 PTFONE": the contact group's lines (each street followed by one
+// blank, empty lines letting the lines below move up) and the phones.
+struct ContactRecord
 {
-    QString lblSadr1;
-    QString lblSadr2;
-    QString lblSadr3;
-    QString lblCSZ;
-    QString lblHfone;
-    QString lblWfone;
+    ContactDisplay display;
     bool badAddress = false; // piece 7 "1": the user is asked to confirm the address
-    bool temporaryAddress = false; // piece 8 ".121": "TEMPORARY address:"
 };
-ContactLines parseContact(const QStringList &addressLines, const QStringList &phoneLines,
-                          const QString &homeCaption = QStringLiteral("Home Phone:"),
-                          const QString &workCaption = QStringLiteral("Work Phone:"));
+ContactRecord parseContact(const QStringList &addressLines, const QStringList &phoneLines);
 AppMessage badAddressMessage();
-QString temporaryAddressCaption();
 
 // "QXKT1 ACDATA", its six lines read as the load reads them.
 struct AnticoagRecord

@@ -29,7 +29,7 @@ struct RecordHead
     HematocritLine hematocrit;
     InrHistory inr;
     bool inrHistoryRead = false; // false: the connection failed, the user was told
-    ContactLines contact;
+    ContactRecord contact;
 };
 
 // Steps 7 to 9.

@@ -552,10 +552,10 @@ void TfraEnterInfo::updateEntryCopies()
     lblNTWDval->setCaption(edtTotM->text());
 }
 
-void TfraEnterInfo::startEntry(const QString &outsideLabLocation)
+void TfraEnterInfo::startEntry()
 {
     updateEntryCopies();
-    showPage(cvn::showOutsideLabPage(outsideLabLocation) ? Page::OutsideLab : Page::NewEntry);
+    showPage(cvn::showOutsideLabPage(edtLoc->text()) ? Page::OutsideLab : Page::NewEntry);
 }
 
 void TfraEnterInfo::showOutsideLab(const QString &location, const QString &phone,

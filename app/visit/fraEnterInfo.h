@@ -37,7 +37,7 @@ public:
     void showPage(Page page);
     // The new entry's copies of the visit's INR, the note date and the weekly total, and
     // the page the visit starts on (the outside-lab page when an outside lab is set).
-    void startEntry(const QString &outsideLabLocation);
+    void startEntry();
 
     // The record load's part: the newest entry's outside lab, the fee basis and standing
     // order dates, the last dosing, and an unfinished visit.

@@ -63,6 +63,15 @@ struct CorvaneRig
         server.answer(s("QXKT1 LOCK"), {s("1")});
         server.answer(s("QXKT1 UNLOCK"), {s("1")});
         server.answer(s("QXKT APPTMTCH"), {s("3261222.1000")});
+        // The record load: a patient with no history yet.
+        server.answer(s("QXKT HCT"), {s("^")});
+        server.answer(s("QXKT INR"), QStringList {});
+        server.answer(s("QXKT3 PTADR"), {s("1 ELM ST^^^SPRINGFIELD^IL^62701^0^")});
+        server.answer(s("QXKT3 PTFONE"), {s("555-0100^")});
+        server.answer(s("QXKT1 FLOWTT"), {s("0,0|^")});
+        server.answer(s("QXKT1 OUTINR"), QStringList {});
+        server.answer(s("QXKT1 PCGOAL"), {s("^0")});
+        server.answer(s("QXKT2 SHOWRATE"), {s("^0")});
     }
     ~CorvaneRig() { cvn::resetCallLayer(); }
 

@@ -506,14 +506,18 @@ TEST(FrameLayout, RecordValuesShowOnTheirPages)
     TfraDemographics *dem = child<TfraDemographics>(form.get(), "tsDem");
     dem->presentNewPatient();
     EXPECT_TRUE(shown("pnlNewPt"));
+    // The chart's figures stand in the chart's holder.
+    const auto onPage = [&form, dem](const char *name) {
+        return child<QWidget>(form.get(), name)->isVisibleTo(dem);
+    };
     for (const char *name : {"pnlChart", "btnRemind", "gbxLastHCT", "gbxPC", "gbxShow"})
-        EXPECT_FALSE(shown(name)) << name;
+        EXPECT_FALSE(onPage(name)) << name;
     EXPECT_EQ(child<QPlainTextEdit>(form.get(), "memNewPtInst")->toPlainText().split(u'\n').size(),
               16);
     child<QPushButton>(form.get(), "btnCloseInstr")->click();
     EXPECT_FALSE(shown("pnlNewPt"));
     for (const char *name : {"pnlChart", "btnRemind", "gbxLastHCT", "gbxPC", "gbxShow"})
-        EXPECT_TRUE(shown(name)) << name;
+        EXPECT_TRUE(onPage(name)) << name;
 
     // The Exit page: an inactive patient has no draw group and no lab orders.
     cvn::RunValues values = form->runValues();

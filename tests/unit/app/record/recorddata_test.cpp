@@ -41,26 +41,12 @@ TEST(RecordData, InrHistoryNewestShownOldestOfferedFirst)
     ASSERT_EQ(h.offers.size(), 3);
     EXPECT_EQ(h.offers[0].value, s("999"));
     EXPECT_EQ(h.offers[2].label, s("12/20/26"));
-    EXPECT_DOUBLE_EQ(h.offers[2].x, 3261220.09);
+    EXPECT_EQ(h.offers[2].x, s("3261220.0900"));
 
     const InrHistory none = parseInrHistory({});
     EXPECT_TRUE(none.lastValue.isEmpty());
     EXPECT_TRUE(none.lastDateText.isEmpty());
     EXPECT_TRUE(none.offers.isEmpty());
-}
-
-TEST(RecordData, ChartValues)
-{
-    const struct
-    {
-        const char *text;
-        std::optional<double> value;
-    } cases[] = {
-        {"2.5", 2.5},         {">8", 8.0},        {"<1.0", 1.0},          {"999", std::nullopt},
-        {"-1", std::nullopt}, {"", std::nullopt}, {"CANC", std::nullopt}, {" 3 ", 3.0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(chartValueOf(s(c.text)), c.value) << c.text;
 }
 
 TEST(RecordData, AddressLinesMoveUpAndPhonesCarryTheirCaptions)
@@ -93,15 +79,16 @@ TEST(RecordData, AddressLinesMoveUpAndPhonesCarryTheirCaptions)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
-        const ContactLines l = parseContact({s(c.address)}, {s("555-0100^555-0199")});
-        EXPECT_EQ(l.lblSadr1, s(c.lines[0]));
-        EXPECT_EQ(l.lblSadr2, s(c.lines[1]));
-        EXPECT_EQ(l.lblSadr3, s(c.lines[2]));
-        EXPECT_EQ(l.lblCSZ, s(c.lines[3]));
-        EXPECT_EQ(l.badAddress, c.bad);
+        const ContactRecord r = parseContact({s(c.address)}, {s("555-0100^555-0199")});
+        const ContactDisplay &l = r.display;
+        EXPECT_EQ(l.street1, s(c.lines[0]));
+        EXPECT_EQ(l.street2, s(c.lines[1]));
+        EXPECT_EQ(l.street3, s(c.lines[2]));
+        EXPECT_EQ(l.cityLine, s(c.lines[3]));
+        EXPECT_EQ(r.badAddress, c.bad);
         EXPECT_EQ(l.temporaryAddress, c.temporary);
-        EXPECT_EQ(l.lblHfone, s("Home Phone: 555-0100 "));
-        EXPECT_EQ(l.lblWfone, s("Work Phone: 555-0199 "));
+        EXPECT_EQ(l.homePhone, s("555-0100"));
+        EXPECT_EQ(l.workPhone, s("555-0199"));
     }
 }
 

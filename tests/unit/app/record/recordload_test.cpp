@@ -61,7 +61,7 @@ TEST(RecordLoad, HeadAndTailCallTheirProceduresInOrderAndShareTheVisitInr)
     EXPECT_EQ(head.inr.offers.size(), 2);
     EXPECT_EQ(rig.session.visitInrValue(), s("2.4"));
     EXPECT_EQ(rig.session.visitInrDate(), s("12/20/26"));
-    EXPECT_EQ(head.contact.lblSadr2, s("SPRINGFIELD,  IL  62701 "));
+    EXPECT_EQ(head.contact.display.street2, s("SPRINGFIELD,  IL  62701 "));
 
     rig.calls.clear();
     const RecordTail tail = load.loadTail(s("^^2.4^12/20/26"));

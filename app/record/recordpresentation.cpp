@@ -1,0 +1,98 @@
+#include "app/record/recordpresentation.h"
+
+#include "common/pieces.h"
+#include "common/workstation.h"
+
+namespace cvn {
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+PreferencesDisplay preferencesOf(const AnticoagRecord &record)
+{
+    PreferencesDisplay p;
+    p.specialInstructions = record.specialInstructions;
+    p.risks = record.risks;
+    p.people = record.people;
+    p.duration = record.durationText;
+    p.startDate = record.startDateText;
+    p.orientationDate = record.orientationDateText;
+    p.noStopDate = record.stopDateText == u"Indefinite";
+    if (!p.noStopDate && record.stopDateText != u"Inactive")
+        p.stopDate = record.stopDateText;
+    p.machineMessagesAllowed = record.messagePermission == 2;
+    p.morningMeds = record.morningMeds == 1;
+    p.complexityLevel = record.stopDateText == u"Inactive" ? 2 : record.complexity.value_or(0);
+    p.signedAgreement = record.signedAgreement == u"Y";
+    p.noDrawDays = record.noDrawDays;
+    p.bridgingEligible = record.bridgingEligible;
+    p.hasBridgingComments = !record.bridgingComments.isEmpty();
+    return p;
+}
+
+HeaderFlags headerFlagsOf(const AnticoagRecord &record, const RunValues &values)
+{
+    HeaderFlags f;
+    f.complexityLevel = record.stopDateText == u"Inactive" ? 2 : values.ComplexityLevel;
+    f.machineMessagesAllowed = record.messagePermission == 2;
+    QString people = record.people.join(QStringLiteral(", "));
+    people.replace(u'&', QStringLiteral("&&"));
+    f.peopleText = people;
+    f.signedAgreement = values.SignedAgreement;
+    f.incompleteEntry = values.SavedEntryStatus == u"TEMPSAVE";
+    return f;
+}
+
+DosingDisplay dosingOf(const NewestEntryDosing &dosing)
+{
+    DosingDisplay d;
+    d.pillStrength = number(dosing.pillStrength);
+    if (dosing.fromDailyMg) {
+        d.milligrams = dosing.dailyMg;
+        d.tablets = QStringList(7, QString());
+        d.totalMilligrams = number(dosing.totalMg);
+        return d;
+    }
+    d.tablets = dosing.dailyTablets;
+    double total = 0;
+    for (const QString &tablets : dosing.dailyTablets) {
+        const double mg = tablets.toDouble() * dosing.pillStrength;
+        d.milligrams.append(number(mg));
+        total += mg;
+    }
+    d.totalTablets = QString::number(dosing.totalTablets);
+    d.totalMilligrams = number(total);
+    if (dosing.suggested)
+        d.caption = QStringLiteral("Suggested Daily Dosing");
+    return d;
+}
+
+std::optional<EntryInProgress> entryInProgressOf(const FlowsheetData &flowsheet,
+                                                 const RunValues &values)
+{
+    if (values.SavedEntryStatus != u"TEMPSAVE" || flowsheet.count() == 0)
+        return std::nullopt;
+    EntryInProgress e;
+    const int highest =
+        flowsheet.NewestEntryRow >= 0 ? flowsheet.NewestEntryRow : flowsheet.count() - 1;
+    e.comments = flowsheet.FlowComments.value(highest);
+    if (!e.comments.isEmpty())
+        e.comments.last().clear();
+    const FlowHeader chosen = readFlowHeader(flowsheet.FlowEntries.value(highest));
+    e.patientNotice = chosen.patientNotice;
+    const std::optional<FlowHeader> newest = newestFlowEntry(flowsheet);
+    if (newest && !newest->location.isEmpty() && newest->location != u"QNMC"
+        && !newest->inr.isEmpty()) {
+        e.inr = chosen.inr;
+        e.inrDate = readShortDate(chosen.inrDate);
+    }
+    return e;
+}
+
+} // namespace cvn
