@@ -1,9 +1,8 @@
 #include "app/record/fraDemographics.h"
 
 #include "app/record/chartpanel.h"
-#include "controls/inrchart.h"
-
 #include "app/record/pagewidgets.h"
+#include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
 
 #include <QDateEdit>
@@ -174,8 +173,7 @@ void TfraDemographics::buildNewPatientPanel()
 
 void TfraDemographics::ToggleDemVisible(bool shown)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *> {btnRemind, pnlChart, gbxLastHCT})
+    for (QWidget *w : std::initializer_list<QWidget *> {btnRemind, pnlChart, gbxLastHCT})
         w->setVisible(shown);
 }
 

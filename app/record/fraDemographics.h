@@ -17,7 +17,7 @@ class TQN508StaticText;
 namespace cvn {
 class InrChartPanel;
 class VisitSession;
-}
+} // namespace cvn
 
 class TfraDemographics : public QWidget
 {

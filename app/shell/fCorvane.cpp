@@ -16,8 +16,8 @@
 #include "app/shell/speaker.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
-#include "common/screenreader.h"
 #include "common/clock.h"
+#include "common/screenreader.h"
 #include "common/workstation.h"
 
 #include <QAction>
