@@ -36,6 +36,19 @@ PreferencesDisplay preferencesOf(const AnticoagRecord &record)
     return p;
 }
 
+QString newPatientPhoneLine(const ContactDisplay &contact)
+{
+    const QString home = QStringLiteral("Home Phone: ") + contact.homePhone;
+    const QString work = QStringLiteral("Work Phone: ") + contact.workPhone;
+    // Trailing blanks only: the captions keep their own inner blanks.
+    const auto chopped = [](QString text) {
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    };
+    return chopped(home) + QStringLiteral(";  ") + chopped(work);
+}
+
 HeaderFlags headerFlagsOf(const AnticoagRecord &record, const RunValues &values)
 {
     HeaderFlags f;

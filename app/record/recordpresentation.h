@@ -15,6 +15,9 @@
 namespace cvn {
 
 PreferencesDisplay preferencesOf(const AnticoagRecord &record);
+// A new patient's first special instruction: the two phone lines of the header, each without
+// its trailing blanks, joined by ";  ".
+QString newPatientPhoneLine(const ContactDisplay &contact);
 HeaderFlags headerFlagsOf(const AnticoagRecord &record, const RunValues &values);
 
 // The grid of the newest entry. Milligrams per day follow from tablets (tablets × strength);

@@ -236,8 +236,10 @@ void TfrmCorvane::FormCreate()
     // The record load, shown by the pages it fills.
     cvn::RecordLoad load(m_session);
     QString recentInrs = QStringLiteral("^");
-    hooks.loadRecordHead = [this, &load](cvn::RunValues &) {
+    cvn::ContactDisplay contact;
+    hooks.loadRecordHead = [this, &load, &contact](cvn::RunValues &) {
         const cvn::RecordHead head = load.loadHead();
+        contact = head.contact.display;
         const cvn::HematocritLine &hct = head.hematocrit;
         tsDem->showLastHct(hct.value, hct.dateText, hct.hemoglobin);
         tsDem->chartPanel().clearPoints();
@@ -281,7 +283,10 @@ void TfrmCorvane::FormCreate()
             showPage(tsInfo);
         }
     };
-    hooks.presentNewPatient = [this](cvn::RunValues &values) {
+    hooks.presentNewPatient = [this, &contact](cvn::RunValues &values) {
+        cvn::PreferencesDisplay preferences;
+        preferences.specialInstructions = {cvn::newPatientPhoneLine(contact)};
+        tsUp->showPreferences(preferences);
         tsDem->presentNewPatient();
         tsFlow->presentNewPatient();
         tsUp->markNewPatientFields();

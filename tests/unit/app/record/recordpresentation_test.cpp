@@ -50,6 +50,13 @@ TEST(RecordPresentation, PreferencesAndFlagsFromTheRecord)
     }
 }
 
+TEST(RecordPresentation, ANewPatientsFirstInstructionHoldsThePhones)
+{
+    ContactDisplay c;
+    c.homePhone = s("555-0100");
+    EXPECT_EQ(newPatientPhoneLine(c), s("Home Phone: 555-0100;  Work Phone:"));
+}
+
 TEST(RecordPresentation, DosingGridOfTheNewestEntry)
 {
     // No daily pattern: a tablet a day at the strength, suggested.

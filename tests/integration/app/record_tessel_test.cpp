@@ -1,0 +1,134 @@
+// The patient's whole record as start-up loads it from a real tessel-server on a temporary
+// demo database: the ten-year patient's header, chart, figures, preferences and flowsheet,
+// and the new patient's pages. Screenshots of each page with CORVANE_SCREENSHOT_DIR set.
+#include "app/shell/fCorvane.h"
+#include "app/shell/serverlink.h"
+#include "app/shell/startupservices.h"
+#include "broker/registry.h"
+#include "broker/rpccall.h"
+#include "controls/inrchart.h"
+#include "controls/qn508statictext.h"
+#include "msgbox_responder.h"
+#include "tessel_process.h"
+#include "widget_steps.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using cvn::test::child;
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class RecordTessel : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<cvn::test::TesselServerProcess>();
+        server->start();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(server->port().isEmpty());
+        cvn::setRegistryLocation(settings.path());
+    }
+    void TearDown() override
+    {
+        cvn::resetCallLayer();
+        cvn::setRegistryLocation(QString());
+    }
+
+    std::unique_ptr<TfrmCorvane> start(const char *patient)
+    {
+        cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
+        return std::make_unique<TfrmCorvane>(cvn::makeServices(
+            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->port(), s(patient)}));
+    }
+
+    static void shootPages(TfrmCorvane &form, const char *who)
+    {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        auto *pages = child<QTabWidget>(&form, "pcMain");
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QTest::qWait(30);
+            form.grab().save(
+                QDir(dir).filePath(s(who) + u'-' + pages->widget(i)->objectName() + s(".png")));
+        }
+    }
+
+    QTemporaryDir settings;
+    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
+};
+
+TEST_F(RecordTessel, TheTenYearPatientsWholeRecordIsShown)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TfrmCorvane> form = start("D=1001");
+    ASSERT_FALSE(form->startupEnded());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const cvn::RunValues &v = form->runValues();
+
+    // The header: the INR of the visit, its colour against the goal, the contact data.
+    EXPECT_FALSE(form->session().visitInrValue().isEmpty());
+    EXPECT_FALSE(child<TQN508StaticText>(form.get(), "lblINRval")->text().isEmpty());
+    EXPECT_FALSE(child<QLabel>(form.get(), "lblSadr1")->text().trimmed().isEmpty());
+    EXPECT_TRUE(child<QLabel>(form.get(), "lblHfone")->text().startsWith(s("Home Phone: ")));
+    EXPECT_TRUE(form->chartTitle().startsWith(s("INR  (Goal: ")));
+
+    // The chart holds the history, and the figures were read.
+    EXPECT_GE(child<cvn::InrChart>(form.get(), "chrtINR")->count(), 900);
+    EXPECT_TRUE(child<TQN508StaticText>(form.get(), "lblPCgoal")->text().endsWith(u'%'));
+    EXPECT_TRUE(child<TQN508StaticText>(form.get(), "lblRSR")->text().endsWith(u'%'));
+
+    // The flowsheet: every visit a row, the recent INRs sent with the outside INRs.
+    auto *grid = child<QTableView>(form.get(), "stgAC");
+    EXPECT_EQ(grid->model()->rowCount(), 500);
+
+    // The run values the later steps read.
+    EXPECT_GT(v.PillStrength, 0.0f);
+    EXPECT_FALSE(v.LetterName.isEmpty());
+    EXPECT_FALSE(v.SignedAgreement.isEmpty());
+    shootPages(*form, "ten-year");
+    form->close();
+}
+
+TEST_F(RecordTessel, ANewPatientGetsTheInstructionsAndADefaultDosing)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Add patient to file and continue?"), IDYES);
+    std::unique_ptr<TfrmCorvane> form = start("D=1003");
+    ASSERT_FALSE(form->startupEnded());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(form->runValues().IsNewPatient);
+    EXPECT_TRUE(child<QWidget>(form.get(), "pnlNewPt")->isVisible());
+    EXPECT_EQ(child<QPlainTextEdit>(form.get(), "memNewPtInst")->toPlainText().split(u'\n').size(),
+              16);
+    EXPECT_GT(form->runValues().PillStrength, 0.0f);
+    // The flowsheet page tells a new patient it has no entries yet.
+    boxes.allowUnexpected();
+    shootPages(*form, "new-patient");
+    form->close();
+}
+
+} // namespace
