@@ -1,12 +1,10 @@
 #include "app/shell/fCorvane.h"
 
 #include "app/flowsheet/fraFlowsheet.h"
-#include "app/record/chartpanel.h"
 #include "app/record/fraDemographics.h"
 #include "app/record/fraHeader.h"
 #include "app/record/fraPreferences.h"
-#include "app/record/recordload.h"
-#include "app/record/recordpresentation.h"
+#include "app/record/recordpresenter.h"
 #include "app/reports/fraUtilities.h"
 #include "app/shell/editmenuactions.h"
 #include "app/shell/fAbout.h"
@@ -16,7 +14,6 @@
 #include "app/shell/speaker.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
-#include "common/clock.h"
 #include "common/screenreader.h"
 #include "common/workstation.h"
 
@@ -234,82 +231,10 @@ void TfrmCorvane::FormCreate()
         pnlTop->applySiteLoad(load);
     };
     // The record load, shown by the pages it fills.
-    cvn::RecordLoad load(m_session);
-    QString recentInrs = QStringLiteral("^");
-    cvn::ContactDisplay contact;
-    hooks.loadRecordHead = [this, &load, &contact](cvn::RunValues &) {
-        const cvn::RecordHead head = load.loadHead();
-        contact = head.contact.display;
-        const cvn::HematocritLine &hct = head.hematocrit;
-        tsDem->showLastHct(hct.value, hct.dateText, hct.hemoglobin);
-        tsDem->chartPanel().clearPoints();
-        for (const cvn::ChartOffer &o : head.inr.offers)
-            tsDem->chartPanel().offerLocalInr(o.value, o.x, o.label);
-        pnlTop->showContact(head.contact.display);
-    };
-    hooks.applyAnticoagData = [this, &load](cvn::RunValues &values, const QStringList &lines) {
-        const cvn::AnticoagRecord r = load.applyAnticoagData(lines);
-        pnlTop->showRecordChoices(r.goalRange, r.indicationText, r.indicationCode);
-        pnlTop->showFlags(cvn::headerFlagsOf(r, values));
-        tsUp->showPreferences(cvn::preferencesOf(r));
-        tsInfo->showFeeBasis(values.FeeBasisCode, cvn::readShortDate(r.feeBasisExpirationText),
-                             cvn::readShortDate(r.standingOrderExpirationText));
-        if (values.ReminderState != 0)
-            tsDem->showReminder(cvn::readShortDate(r.reminderDateText), r.reminderLines);
-        if (!r.noDrawDays.isEmpty())
-            tsExit->showNoDrawDays(cvn::presentNoDrawDays(r.noDrawDays).caption);
-    };
-    hooks.loadKnownPatientRecord = [this, &load, &recentInrs](cvn::RunValues &values) {
-        const cvn::FlowsheetData flow = cvn::parseFlowsheet(load.loadFlowsheet());
-        if (flow.incomplete)
-            m_session.showMessage(cvn::flowsheetIncompleteMessage());
-        tsFlow->showFlowsheet(flow);
-        recentInrs = cvn::recentInrs(flow, m_session.clock().now());
-        if (const std::optional<cvn::FlowHeader> newest = cvn::newestFlowEntry(flow)) {
-            const cvn::OutsideLabOfEntry lab = cvn::outsideLabOf(*newest);
-            tsInfo->showOutsideLab(lab.location, lab.phone, lab.fax);
-            const cvn::NewestEntryDosing dosing =
-                cvn::newestEntryDosing(*newest, m_session.site().DefaultPillStrength);
-            values.LastDailyMg = newest->dailyMg;
-            values.PillStrength = dosing.pillStrength;
-            values.RecordedPillStrength = dosing.recordedPillStrength;
-            tsInfo->showDosing(cvn::dosingOf(dosing));
-            if (values.SavedEntryStatus == u"TEMPSAVE" && !newest->adherenceCode.isEmpty())
-                values.ApptAdherenceCode = newest->adherenceCode.toInt();
-        }
-        if (const std::optional<cvn::EntryInProgress> entry =
-                cvn::entryInProgressOf(flow, values)) {
-            tsInfo->showEntryInProgress(*entry);
-            showPage(tsInfo);
-        }
-    };
-    hooks.presentNewPatient = [this, &contact](cvn::RunValues &values) {
-        cvn::PreferencesDisplay preferences;
-        preferences.specialInstructions = {cvn::newPatientPhoneLine(contact)};
-        tsUp->showPreferences(preferences);
-        tsDem->presentNewPatient();
-        tsFlow->presentNewPatient();
-        tsUp->markNewPatientFields();
-        tsInfo->markNewPatientFields();
-        tsExit->markNewPatientFields();
-        const cvn::NewestEntryDosing first =
-            cvn::newestEntryDosing(cvn::FlowHeader(), m_session.site().DefaultPillStrength);
-        values.PillStrength = first.pillStrength;
-        tsInfo->showDosing(cvn::dosingOf(first));
-    };
-    hooks.loadRecordTail = [this, &load, &recentInrs](cvn::RunValues &values) {
-        const cvn::RecordTail tail = load.loadTail(recentInrs);
-        cvn::InrChartPanel &chart = tsDem->chartPanel();
-        if (tail.outside.axisMaximum)
-            chart.setLeftAxisMaximum(*tail.outside.axisMaximum);
-        for (const cvn::ChartOffer &o : tail.outside.offers)
-            chart.offerOutsideInr(o.value, o.x, o.label);
-        chart.showPercentInGoal(tail.percentInGoal);
-        chart.showShowRate(tail.showRate);
-        tsExit->showSchedule(values);
-        tsInfo->startEntry();
-        pnlTop->colourLastInr();
-    };
+    cvn::RecordPresenter record(
+        m_session,
+        {*pnlTop, *tsDem, *tsUp, *tsFlow, *tsInfo, *tsExit, [this]() { showPage(tsInfo); }});
+    record.install(hooks);
     hooks.finishWindow = [this](const cvn::RunValues &) {
         if (ScreenReaderActive()) {
             SetStaticTextTabStopTrue();
