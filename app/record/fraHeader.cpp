@@ -1,6 +1,7 @@
 #include "app/record/fraHeader.h"
 
 #include "app/record/inrgoal.h"
+#include "app/record/pagewidgets.h"
 #include "app/record/recorddata.h"
 #include "app/shell/visitsession.h"
 #include "controls/qn508statictext.h"
@@ -270,6 +271,13 @@ void TfraHeader::showRecordChoices(const QString &goalRange, const QString &indi
         if (edtICD9->text().isEmpty())
             edtICD9->setText(indicationCode);
     }
+}
+
+void TfraHeader::markNewPatientFields()
+{
+    cvn::markRequired(cbxIndic->editBox());
+    cvn::markRequired(cbxINRGoal, lblGoal);
+    cvn::markRequired(cbxSite->editBox(), lblSite);
 }
 
 void TfraHeader::colourLastInr()

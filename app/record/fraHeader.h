@@ -55,6 +55,8 @@ public:
     // box's text, the indication chosen as typed (its code from the item, else the record's).
     void showRecordChoices(const QString &goalRange, const QString &indicationText,
                            const QString &indicationCode);
+    // A new patient: the indication, goal and clinic marked as fields to fill.
+    void markNewPatientFields();
     // ColourLastINR: the Last INR panel against the goal.
     void colourLastInr();
 

@@ -85,18 +85,21 @@ void RecordPresenter::loadKnownPatientRecord(RunValues &values)
 
 void RecordPresenter::presentNewPatient(RunValues &values)
 {
+    // What is shown first, then the marks of the fields to fill (they uncheck the weekly
+    // total, among others).
     PreferencesDisplay preferences;
     preferences.specialInstructions = {newPatientPhoneLine(m_contact)};
     m_pages.preferences.showPreferences(preferences);
+    const NewestEntryDosing first =
+        newestEntryDosing(FlowHeader(), m_session.site().DefaultPillStrength);
+    values.PillStrength = first.pillStrength;
+    m_pages.enterInfo.showDosing(dosingOf(first));
+    m_pages.header.markNewPatientFields();
     m_pages.demographics.presentNewPatient();
     m_pages.flowsheet.presentNewPatient();
     m_pages.preferences.markNewPatientFields();
     m_pages.enterInfo.markNewPatientFields();
     m_pages.exit.markNewPatientFields();
-    const NewestEntryDosing first =
-        newestEntryDosing(FlowHeader(), m_session.site().DefaultPillStrength);
-    values.PillStrength = first.pillStrength;
-    m_pages.enterInfo.showDosing(dosingOf(first));
 }
 
 void RecordPresenter::loadTail(RunValues &values)

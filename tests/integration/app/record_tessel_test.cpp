@@ -12,6 +12,7 @@
 #include "tessel_process.h"
 #include "widget_steps.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QGroupBox>
@@ -125,6 +126,7 @@ TEST_F(RecordTessel, ANewPatientGetsTheInstructionsAndADefaultDosing)
     EXPECT_EQ(child<QPlainTextEdit>(form.get(), "memNewPtInst")->toPlainText().split(u'\n').size(),
               16);
     EXPECT_GT(form->runValues().PillStrength, 0.0f);
+    EXPECT_FALSE(child<QAbstractButton>(form.get(), "ckbTWD")->isChecked());
     // The flowsheet page tells a new patient it has no entries yet.
     boxes.allowUnexpected();
     shootPages(*form, "new-patient");
