@@ -75,6 +75,8 @@ Q_SIGNALS:
     // A clinic's parameters were loaded (start-up or a clinic change): the pages that follow
     // them update.
     void siteParametersApplied();
+    // The user changed the goal range: figures computed for the stored goal are dimmed.
+    void goalRangeChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

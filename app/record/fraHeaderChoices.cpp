@@ -300,6 +300,8 @@ void TfraHeader::cbxINRGoalChange()
         && cbxINRGoal->currentText() == cbxINRGoal->itemText(cvn::OtherGoalIndex))
         openOtherRange();
     m_session.setChartTitle(cvn::chartTitleForGoal(cbxINRGoal->currentText()));
+    if (m_session.running())
+        Q_EMIT goalRangeChanged();
 }
 
 void TfraHeader::cbxINRGoalActivated(int index)
@@ -308,6 +310,9 @@ void TfraHeader::cbxINRGoalActivated(int index)
     // so the choice itself opens the range.
     if (index == cvn::OtherGoalIndex && !gbxINRset->isVisible())
         openOtherRange();
+    // A range chosen from the list colours the last INR against it.
+    if (index >= 0 && index != cvn::OtherGoalIndex)
+        colourLastInr();
 }
 
 void TfraHeader::openOtherRange()
@@ -333,6 +338,7 @@ void TfraHeader::btnNGOKClick()
         cbxINRGoal->setEditText(result.goalText);
     }
     m_session.setChartTitle(cvn::chartTitleForGoal(result.goalText));
+    Q_EMIT goalRangeChanged();
     gbxINRset->hide();
     gbxContactInfo->show();
     cbxINRGoal->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 #include "app/shell/fCorvane.h"
 
 #include "app/flowsheet/fraFlowsheet.h"
+#include "app/record/chartpanel.h"
 #include "app/record/fraDemographics.h"
 #include "app/record/fraHeader.h"
 #include "app/record/fraPreferences.h"
@@ -125,6 +126,8 @@ void TfrmCorvane::buildWindow()
     connect(pnlTop, &TfraHeader::siteParametersApplied, this,
             [this]() { tsExit->applySite(m_session.site(), m_session.encounterGroupEnabled()); });
     connect(tsFlow, &TfraFlowsheet::showTabRequested, this, [this]() { showPage(tsFlow); });
+    connect(pnlTop, &TfraHeader::goalRangeChanged, this,
+            [this]() { tsDem->chartPanel().goalRangeChanged(); });
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);

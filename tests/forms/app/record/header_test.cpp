@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,31 @@ TEST(Header, GoalRangeTypedByTheKeyboardAlone)
     EXPECT_TRUE(child<QGroupBox>(h, "gbxContactInfo")->isVisible());
     EXPECT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
     EXPECT_EQ(boxes.shown().size(), 2);
+}
+
+// A goal chosen from the list colours the last INR against it and dims the percent in goal,
+// which was computed for the stored goal.
+TEST(Header, AChosenGoalColoursTheLastInrAndDimsPercentInGoal)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT INR"), {s("3.0^^12/20/26^46376.4")});
+    rig.server.answer(s("QXKT1 PCGOAL"), {s("64^250")});
+    ScriptedMessageBoxes boxes;
+    ShownWindow w(rig, rig.servicesFor());
+    auto *goal = child<QComboBox>(w.header(), "cbxINRGoal");
+    auto *panel = child<QFrame>(w.form.get(), "pnlINR");
+    auto *percent = child<QWidget>(w.form.get(), "lblPCgoal");
+    EXPECT_TRUE(percent->isEnabled());
+    goal->lineEdit()->clear();
+    goal->setFocus();
+    ASSERT_TRUE(waitUntil([goal]() { return goal->hasFocus(); }));
+    press(Qt::Key_Down); // "1.5-2.5": 3.0 lies above it
+    EXPECT_EQ(goal->currentText(), s("1.5-2.5"));
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_FALSE(percent->isEnabled());
+    press(Qt::Key_Down); // "2.0-3.0": in goal, the bound included
+    EXPECT_EQ(goal->currentText(), s("2.0-3.0"));
+    EXPECT_NE(panel->palette().color(QPalette::Window), QColor(Qt::red));
 }
 
 TEST(Header, ClosingTheOtherRangeKeepsTheGoal)
