@@ -22,7 +22,8 @@
 
 namespace cvn::test {
 
-// One run of a command to its end; status is -1 when it did not end by itself.
+// One run of a command to its end; status is -1 when it did not start, crashed or was
+// killed for taking too long (finished false).
 struct ToolRun
 {
     bool finished = false;
@@ -162,8 +163,6 @@ public:
         m_server.waitForReadyRead(0);
         m_log += m_server.readAllStandardError();
     }
-
-    const QByteArray &log() const { return m_log; }
 
     quint16 port() const { return m_port; }
     QString portText() const { return m_port == 0 ? QString() : QString::number(m_port); }
