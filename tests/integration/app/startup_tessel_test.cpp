@@ -9,10 +9,8 @@
 #include "controls/qxcombobox.h"
 #include "msgbox_responder.h"
 #include "tessel_process.h"
-#include "testpaths.h"
 #include "widget_steps.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,18 +26,12 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-class CorvaneTessel : public ::testing::Test
+class CorvaneTessel : public cvn::test::TesselServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<cvn::test::TesselServerProcess>();
-        server->start();
-    }
-    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
-        ASSERT_FALSE(server->port().isEmpty());
+        ASSERT_GT(server->port(), 0);
         cvn::setRegistryLocation(settings.path());
     }
     void TearDown() override
@@ -52,7 +44,7 @@ protected:
     {
         cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
         CorvaneServices services = cvn::makeServices(
-            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->port(), s(patient)});
+            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->portText(), s(patient)});
         return std::make_unique<TfrmCorvane>(std::move(services));
     }
 
@@ -61,20 +53,14 @@ protected:
 
     static QString rpcAsNurse(const QStringList &call)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(s("CORVANE_AV"), s("NURSE1;NURSE1!"));
-        p.setProcessEnvironment(env);
-        p.start(s(CORVANE_RPC_EXE),
-                QStringList {s("--server"), s("127.0.0.1"), s("--port"), server->port(),
-                             s("--context"), s("QXKT ANTICOAGULATION CONTEXT")}
-                    + call);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        const cvn::test::ToolRun r =
+            server->runRpc(QStringList {s("--context"), s("QXKT ANTICOAGULATION CONTEXT")} + call,
+                           s("NURSE1;NURSE1!"));
+        EXPECT_TRUE(r.finished);
+        return QString::fromUtf8(r.out + r.err);
     }
 
     QTemporaryDir settings;
-    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
 };
 
 TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)

@@ -3,9 +3,7 @@
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "tessel_process.h"
-#include "testpaths.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,19 +13,12 @@ namespace {
 
 const QString kContext = QStringLiteral("QXKT ANTICOAGULATION CONTEXT");
 
-class TesselServerTest : public ::testing::Test
+class TesselServerTest : public cvn::test::TesselServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<cvn::test::TesselServerProcess>();
-        server->start();
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_FALSE(server->port().isEmpty());
+        ASSERT_GT(server->port(), 0);
         ASSERT_TRUE(settings.isValid());
         cvn::setRegistryLocation(settings.path());
     }
@@ -39,21 +30,13 @@ protected:
 
     static QString rpc(const QStringList &args, const QString &codes, int &exitCode)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CORVANE_AV"), codes);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(CORVANE_RPC_EXE),
-                QStringList {QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("--port"), server->port()}
-                    + args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        const cvn::test::ToolRun r = server->runRpc(args, codes);
+        EXPECT_TRUE(r.finished);
+        exitCode = r.status;
+        return QString::fromUtf8(r.out + r.err);
     }
 
     QTemporaryDir settings;
-    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
 };
 
 TEST_F(TesselServerTest, CorvaneRpcSignsOnAndAsksForKeys)
@@ -84,7 +67,7 @@ TEST_F(TesselServerTest, TheCallLayerConnectsAndLogsARealCall)
     RPCResults();
     SharedBroker()->AccessVerifyCodes = QStringLiteral("DEMO1;DEMO1!");
     ASSERT_TRUE(ConnectToServer(
-        kContext, {QStringLiteral("S=127.0.0.1"), QStringLiteral("P=") + server->port()}));
+        kContext, {QStringLiteral("S=127.0.0.1"), QStringLiteral("P=") + server->portText()}));
     EXPECT_EQ(SharedBroker()->User.Name, QStringLiteral("DEMO,CLINICIAN"));
     EXPECT_TRUE(HasSecurityKey(QStringLiteral("PROVIDER")));
     EXPECT_FALSE(HasSecurityKey(QStringLiteral("PBPROGMODE")));

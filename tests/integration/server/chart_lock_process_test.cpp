@@ -3,10 +3,8 @@
 // also across a restart of the server.
 #include "raw_client.h"
 #include "server/core/scramble.h"
-#include "testpaths.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
+#include "sign_on.h"
+#include "tessel_process.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +12,15 @@ using namespace rawclient;
 
 namespace {
 
-const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
-
-QProcessEnvironment testEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
-    return env;
-}
-
 QByteArray scrambled(const QByteArray &plain)
 {
     return cvn::srv::scramble(QString::fromLatin1(plain), 3, 18).toLatin1();
 }
 
+// The reply's lines without the empty ones at its end.
 QList<QByteArray> resultLines(const Reply &r)
 {
-    QList<QByteArray> out = r.data.split('\n');
-    for (QByteArray &l : out)
-        if (l.endsWith('\r'))
-            l.chop(1);
+    QList<QByteArray> out = r.lines();
     while (!out.isEmpty() && out.last().isEmpty())
         out.removeLast();
     return out;
@@ -42,64 +29,22 @@ QList<QByteArray> resultLines(const Reply &r)
 class ChartLockProcess : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("clinic.db"));
-        QProcess init;
-        init.setProcessEnvironment(testEnvironment());
-        init.start(kExe,
-                   {QStringLiteral("init"), QStringLiteral("--database"), dbPath,
-                    QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(30000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-    }
-
-    void TearDown() override { stop(); }
-
-    void start()
-    {
-        server.setProcessEnvironment(testEnvironment());
-        server.start(kExe,
-                     {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
-                      QStringLiteral("--port"), QStringLiteral("0")});
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(5000)) { }
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("tessel-server listening on ")) << first.toStdString();
-        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
-    }
-
-    void stop()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(5000);
-        }
-    }
+    void SetUp() override { server.init(); }
 
     void signOn(Client &c, const QByteArray &access, const QByteArray &verify)
     {
-        ASSERT_TRUE(c.open(port));
-        ASSERT_TRUE(c.connectMessage());
-        const Reply av = c.call("PBS AV CODE", literal(scrambled(access + ';' + verify)));
-        ASSERT_GT(resultLines(av).value(0).toInt(), 0) << av.data.toStdString();
-        ASSERT_EQ(
-            c.call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))).data,
-            "1");
+        rawclient::signOn(c, server.port(), scrambled(access + ';' + verify),
+                          scrambled(kClinicContext));
     }
 
-    QTemporaryDir dir;
-    QString dbPath;
-    QProcess server;
-    quint16 port = 0;
+    cvn::test::TesselServerProcess server;
 };
 
 } // namespace
 
 TEST_F(ChartLockProcess, LockOfADroppedConnectionStaysUntilUnlocked)
 {
-    start();
+    server.start();
     const QByteArray okafor = "1002^OKAFOR,DANIEL^8394";
     const QByteArray whitfield = "1006^WHITFIELD,GEORGE^7713"; // left locked in the demo
     {
@@ -114,8 +59,7 @@ TEST_F(ChartLockProcess, LockOfADroppedConnectionStaysUntilUnlocked)
         EXPECT_EQ(resultLines(nurse.call("QXKT1 GETPT")), (QList<QByteArray> {okafor, whitfield}));
         pharmacist.socket().abort(); // gone without unlocking or saying goodbye
     }
-    stop();
-    start();
+    server.restart();
     // Connection numbers start again with the new run: the first connection now is not
     // the one that took the lock.
     Client nurse;

@@ -3,12 +3,11 @@
 // peer that half-closes its socket. Storm clients are threads with plain sockets.
 #include "raw_client.h"
 #include "server/core/scramble.h"
-#include "testpaths.h"
+#include "sign_on.h"
+#include "tessel_process.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -26,9 +25,6 @@
 using namespace rawclient;
 
 namespace {
-
-const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
-const QByteArray kClinic = "QXKT ANTICOAGULATION CONTEXT";
 
 QByteArray scrambled(const QByteArray &plain)
 {
@@ -99,67 +95,19 @@ private:
 class LoadProcess : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("clinic.db"));
-        QProcess init;
-        init.setProcessEnvironment(environment(QStringLiteral("min")));
-        init.start(kExe,
-                   {QStringLiteral("init"), QStringLiteral("--database"), dbPath,
-                    QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(30000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-    }
-
-    void TearDown() override { stop(); }
-
-    static QProcessEnvironment environment(const QString &cost)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), cost);
-        return env;
-    }
-
-    // The demo users' codes were hashed at the minimum cost; cost names the cost of the
-    // server's own dummy hash, which every unknown access code is checked against.
-    void start(const QStringList &extra = {}, const QString &cost = QStringLiteral("min"))
-    {
-        server.setProcessEnvironment(environment(cost));
-        server.start(kExe,
-                     QStringList {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
-                                  QStringLiteral("--port"), QStringLiteral("0")}
-                         + extra);
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(10000)) { }
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("tessel-server listening on ")) << first.toStdString();
-        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
-        ASSERT_GT(port, 0);
-    }
-
-    QByteArray stop()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(10000);
-        }
-        log += server.readAllStandardError();
-        return log;
-    }
+    // The demo users' codes are hashed at the minimum cost; a test that sets the cost
+    // before it starts the server names the cost of the server's own dummy hash, which
+    // every unknown access code is checked against.
+    void SetUp() override { server.init(); }
 
     void signOn(Client &c)
     {
-        ASSERT_TRUE(c.open(port));
-        ASSERT_TRUE(c.connectMessage());
-        const Reply av = c.call("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!")));
-        ASSERT_GT(av.data.split('\r').value(0).toInt(), 0) << av.data.toStdString();
-        ASSERT_EQ(c.call("ZRQ CREATE CONTEXT", literal(scrambled(kClinic))).data, "1");
+        rawclient::signOn(c, server.port(), scrambled("DEMO1;DEMO1!"), scrambled(kClinicContext));
     }
 
     qint64 residentBytes() const
     {
-        QFile status(u"/proc/" + QString::number(server.processId()) + u"/status");
+        QFile status(u"/proc/" + QString::number(server.process().processId()) + u"/status");
         if (!status.open(QIODevice::ReadOnly))
             return 0;
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -169,11 +117,7 @@ protected:
         return 0;
     }
 
-    QTemporaryDir dir;
-    QString dbPath;
-    QProcess server;
-    quint16 port = 0;
-    QByteArray log;
+    cvn::test::TesselServerProcess server;
 };
 
 // Connections sending wrong codes (unknown access codes, which cost two checks against
@@ -250,7 +194,8 @@ double timedCall(Client &c)
 TEST_F(LoadProcess, AStormOfWrongSignOnsLeavesSignedOnUsersTheirPace)
 {
     // The dummy hash at the real cost: every wrong sign-on takes two real checks.
-    start({}, QStringLiteral("interactive"));
+    server.setHashCost(QStringLiteral("interactive"));
+    server.start();
     Client user;
     signOn(user);
     std::vector<double> calm;
@@ -258,7 +203,7 @@ TEST_F(LoadProcess, AStormOfWrongSignOnsLeavesSignedOnUsersTheirPace)
         calm.push_back(timedCall(user));
     std::sort(calm.begin(), calm.end());
 
-    SignOnStorm storm(port, 100);
+    SignOnStorm storm(server.port(), 100);
     QThread::msleep(500);
     std::vector<double> stormy;
     QElapsedTimer t;
@@ -286,25 +231,26 @@ TEST_F(LoadProcess, AStormOfWrongSignOnsLeavesSignedOnUsersTheirPace)
 
 TEST_F(LoadProcess, StopsPromptlyWithSignOnsWaiting)
 {
-    start({}, QStringLiteral("interactive"));
-    SignOnStorm storm(port, 100);
+    server.setHashCost(QStringLiteral("interactive"));
+    server.start();
+    SignOnStorm storm(server.port(), 100);
     QThread::msleep(1500);
     QElapsedTimer t;
     t.start();
-    server.terminate();
-    ASSERT_TRUE(server.waitForFinished(10000));
+    server.process().terminate();
+    ASSERT_TRUE(server.process().waitForFinished(10000));
     const qint64 took = t.elapsed();
     storm.stop();
     EXPECT_LT(took, 3500) << "the queue of sign-ons was worked through";
-    EXPECT_EQ(server.exitCode(), 0);
-    EXPECT_TRUE(stop().contains("stopped"));
+    EXPECT_EQ(server.process().exitCode(), 0);
+    EXPECT_TRUE(server.stop().contains("stopped"));
 }
 
 TEST_F(LoadProcess, RepeatedFailuresBackOffPerConnection)
 {
-    start();
+    server.start();
     Client c;
-    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.open(server.port()));
     ASSERT_TRUE(c.connectMessage());
     // Each failure on the connection doubles the wait before its next attempt is checked.
     std::vector<qint64> took;
@@ -322,7 +268,7 @@ TEST_F(LoadProcess, RepeatedFailuresBackOffPerConnection)
 
 TEST_F(LoadProcess, RepeatedFailuresFromOneAddressBackOffEveryConnectionFromIt)
 {
-    start();
+    server.start();
     // Ten failures from an address are free; then each new connection from it waits too.
     const auto attempt = [this](Client &c) {
         QElapsedTimer t;
@@ -332,19 +278,19 @@ TEST_F(LoadProcess, RepeatedFailuresFromOneAddressBackOffEveryConnectionFromIt)
     };
     for (int i = 0; i < 11; ++i) {
         Client c;
-        ASSERT_TRUE(c.open(port));
+        ASSERT_TRUE(c.open(server.port()));
         ASSERT_TRUE(c.connectMessage());
         EXPECT_LT(attempt(c), 200) << "failure " << i + 1;
     }
     Client fresh;
-    ASSERT_TRUE(fresh.open(port));
+    ASSERT_TRUE(fresh.open(server.port()));
     ASSERT_TRUE(fresh.connectMessage());
     EXPECT_GE(attempt(fresh), 240);
 }
 
 TEST_F(LoadProcess, AHalfClosedPeerGetsItsReplies)
 {
-    start();
+    server.start();
     // Nothing but the broker's own procedures, a database one and a hashing one, each
     // followed by the end of the client's sending.
     const QByteArray tail[] = {
@@ -352,7 +298,7 @@ TEST_F(LoadProcess, AHalfClosedPeerGetsItsReplies)
         callBytes("PBS SIGNON SETUP", literal(scrambled("1")) + literal("1")),
         callBytes("PBS AV CODE", literal(scrambled("DEMO1;DEMO1!")))};
     for (const QByteArray &last : tail) {
-        Plain p(port);
+        Plain p(server.port());
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.send(connectBytes() + last));
         p.shutWrite();
@@ -368,14 +314,14 @@ TEST_F(LoadProcess, AHalfClosedPeerGetsItsReplies)
 
 TEST_F(LoadProcess, ConnectionsBeyondTheBoundAreRefusedAtOnce)
 {
-    start({QStringLiteral("--max-connections"), QStringLiteral("5")});
+    server.start({QStringLiteral("--max-connections"), QStringLiteral("5")});
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < 5; ++i) {
         held.push_back(std::make_unique<Client>());
-        ASSERT_TRUE(held.back()->open(port));
+        ASSERT_TRUE(held.back()->open(server.port()));
         ASSERT_TRUE(held.back()->connectMessage());
     }
-    Plain extra(port);
+    Plain extra(server.port());
     ASSERT_TRUE(extra.ok());
     QElapsedTimer t;
     t.start();
@@ -386,13 +332,13 @@ TEST_F(LoadProcess, ConnectionsBeyondTheBoundAreRefusedAtOnce)
     held.pop_back();
     QThread::msleep(200);
     Client again;
-    ASSERT_TRUE(again.open(port));
+    ASSERT_TRUE(again.open(server.port()));
     EXPECT_TRUE(again.connectMessage());
 }
 
 TEST_F(LoadProcess, UnfinishedRequestsOfAllConnectionsAreBounded)
 {
-    start({QStringLiteral("--request-memory"), QStringLiteral("8")});
+    server.start({QStringLiteral("--request-memory"), QStringLiteral("8")});
     // Signed-on connections each holding 1.5 MiB of a request that never ends (about
     // 3.2 MiB decoded): the third passes the bound of 8 MiB together and is refused; the
     // others are served on.
@@ -425,7 +371,7 @@ TEST_F(LoadProcess, UnfinishedRequestsOfAllConnectionsAreBounded)
 
 TEST_F(LoadProcess, ShortListEntriesCountAtTheMemoryTheyTakeDecoded)
 {
-    start({QStringLiteral("--request-memory"), QStringLiteral("8")});
+    server.start({QStringLiteral("--request-memory"), QStringLiteral("8")});
     Client c;
     signOn(c);
     [[maybe_unused]] const qint64 before = residentBytes();
@@ -447,7 +393,7 @@ TEST_F(LoadProcess, ShortListEntriesCountAtTheMemoryTheyTakeDecoded)
 
 TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)
 {
-    start();
+    server.start();
     Client big;
     signOn(big);
     Client other;
@@ -468,7 +414,7 @@ TEST_F(LoadProcess, ALargeRequestIsQuickAndItsMemoryIsGivenBack)
         while (!done.load()) {
             QElapsedTimer t;
             t.start();
-            Plain p(port);
+            Plain p(server.port());
             p.send(connectBytes() + callBytes("ZRQ IM HERE"));
             p.read(2, 5000);
             worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QTcpSocket>
 
 namespace rawclient {
@@ -48,6 +49,15 @@ struct Reply
     QByteArray data;
     bool isError() const { return data.startsWith('\x18'); }
     QByteArray text() const { return isError() ? data.mid(1) : data; }
+    // The data's lines, without their carriage returns.
+    QList<QByteArray> lines() const
+    {
+        QList<QByteArray> out = data.split('\n');
+        for (QByteArray &l : out)
+            if (l.endsWith('\r'))
+                l.chop(1);
+        return out;
+    }
 };
 
 class Client

@@ -3,25 +3,14 @@
 // every other connection until it is unlocked.
 #include "raw_client.h"
 #include "server/core/scramble.h"
-#include "testpaths.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
+#include "sign_on.h"
+#include "tessel_process.h"
 
 #include <gtest/gtest.h>
 
 using namespace rawclient;
 
 namespace {
-
-const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
-
-QProcessEnvironment testEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
-    return env;
-}
 
 QByteArray scrambled(const QByteArray &plain)
 {
@@ -36,43 +25,12 @@ QByteArray lockPiece(const Reply &r)
 class RecordProcess : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString db = dir.filePath(QStringLiteral("clinic.db"));
-        QProcess init;
-        init.setProcessEnvironment(testEnvironment());
-        init.start(
-            kExe,
-            {QStringLiteral("init"), QStringLiteral("--database"), db, QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(30000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-        server.setProcessEnvironment(testEnvironment());
-        server.start(kExe,
-                     {QStringLiteral("serve"), QStringLiteral("--database"), db,
-                      QStringLiteral("--port"), QStringLiteral("0")});
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(5000)) { }
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("tessel-server listening on ")) << first.toStdString();
-        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
-    }
-
-    void TearDown() override
-    {
-        server.terminate();
-        server.waitForFinished(5000);
-    }
+    void SetUp() override { server.initAndStart(); }
 
     void signOn(Client &c, const QByteArray &access, const QByteArray &verify)
     {
-        ASSERT_TRUE(c.open(port));
-        ASSERT_TRUE(c.connectMessage());
-        const Reply av = c.call("PBS AV CODE", literal(scrambled(access + ';' + verify)));
-        ASSERT_GT(av.data.split('\r').value(0).toInt(), 0) << av.data.toStdString();
-        ASSERT_EQ(
-            c.call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))).data,
-            "1");
+        rawclient::signOn(c, server.port(), scrambled(access + ';' + verify),
+                          scrambled(kClinicContext));
     }
 
     static Reply acdata(Client &c, const QByteArray &patient)
@@ -80,9 +38,7 @@ protected:
         return c.call("QXKT1 ACDATA", literal(patient) + literal("3261222"));
     }
 
-    QTemporaryDir dir;
-    QProcess server;
-    quint16 port = 0;
+    cvn::test::TesselServerProcess server;
 };
 
 } // namespace

@@ -6,12 +6,11 @@
 #include "raw_client.h"
 #include "server/core/database.h"
 #include "server/core/scramble.h"
-#include "testpaths.h"
+#include "sign_on.h"
+#include "tessel_process.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -24,8 +23,6 @@ using namespace rawclient;
 
 namespace {
 
-const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
-
 QByteArray scrambled(const QByteArray &plain)
 {
     return cvn::srv::scramble(QString::fromLatin1(plain), 3, 18).toLatin1();
@@ -33,11 +30,7 @@ QByteArray scrambled(const QByteArray &plain)
 
 QList<QByteArray> resultLines(const Reply &r)
 {
-    QList<QByteArray> out = r.data.split('\n');
-    for (QByteArray &l : out)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return out;
+    return r.lines();
 }
 
 int modeOf(const QString &path)
@@ -52,74 +45,18 @@ int modeOf(const QString &path)
 class SecurityProcess : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("clinic.db"));
-        keyPath = dbPath + u".key";
-    }
-
-    void TearDown() override { stop(); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), cost);
-        return env;
-    }
-
     // Runs a command to its end: exit status, with standard error in err.
     int run(const QStringList &args, QByteArray *err = nullptr, const QByteArray &input = {})
     {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(kExe, args);
-        if (!p.waitForStarted())
-            return -1;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(30000))
-            return -1;
+        const cvn::test::ToolRun r = server.runTool(args, input);
         if (err)
-            *err = p.readAllStandardError();
-        return p.exitCode();
-    }
-
-    void init()
-    {
-        QByteArray err;
-        ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
-                       QStringLiteral("--demo")},
-                      &err),
-                  0)
-            << err.toStdString();
-    }
-
-    void start()
-    {
-        server.setProcessEnvironment(environment());
-        server.start(kExe,
-                     {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
-                      QStringLiteral("--port"), QStringLiteral("0")});
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(10000)) { }
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("tessel-server listening on "))
-            << first.toStdString() << server.readAllStandardError().toStdString();
-        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
-    }
-
-    void stop()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(10000);
-        }
+            *err = r.err;
+        return r.status;
     }
 
     void open(Client &c)
     {
-        ASSERT_TRUE(c.open(port));
+        ASSERT_TRUE(c.open(server.port()));
         ASSERT_TRUE(c.connectMessage());
     }
 
@@ -130,36 +67,28 @@ protected:
 
     void signOn(Client &c, const QByteArray &access, const QByteArray &verify)
     {
-        open(c);
-        const Reply av = avCode(c, access, verify);
-        ASSERT_GT(resultLines(av).value(0).toInt(), 0) << av.data.toStdString();
-        ASSERT_EQ(
-            c.call("ZRQ CREATE CONTEXT", literal(scrambled("QXKT ANTICOAGULATION CONTEXT"))).data,
-            "1");
+        rawclient::signOn(c, server.port(), scrambled(access + ';' + verify),
+                          scrambled(kClinicContext));
     }
 
     QStringList auditTrail()
     {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(kExe, {QStringLiteral("audit"), QStringLiteral("--database"), dbPath});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(
+                   server.runTool({QStringLiteral("audit"), QStringLiteral("--database"), dbPath})
+                       .out)
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
-    QTemporaryDir dir;
-    QString dbPath;
-    QString keyPath;
-    QString cost = QStringLiteral("min");
-    QProcess server;
-    quint16 port = 0;
+    cvn::test::TesselServerProcess server;
+    const QString dbPath = server.databasePath();
+    const QString keyPath = dbPath + u".key";
 };
 
 } // namespace
 
 TEST_F(SecurityProcess, FilesArePrivateAndADatabaseOpenToOthersIsNotServed)
 {
-    init();
+    server.init();
     EXPECT_EQ(modeOf(dbPath), 0600);
     EXPECT_EQ(modeOf(keyPath), 0600);
     QByteArray key;
@@ -169,7 +98,7 @@ TEST_F(SecurityProcess, FilesArePrivateAndADatabaseOpenToOthersIsNotServed)
         key = QByteArray::fromHex(f.readAll().trimmed());
         ASSERT_EQ(key.size(), 32);
     }
-    start();
+    server.start();
     {
         Client c;
         signOn(c, "DEMO1", "DEMO1!"); // a write: the -wal file is in use
@@ -183,7 +112,7 @@ TEST_F(SecurityProcess, FilesArePrivateAndADatabaseOpenToOthersIsNotServed)
             EXPECT_FALSE(bytes.contains(key.toHex())) << suffix.toStdString();
         }
     }
-    stop();
+    server.stop();
 
     const QStringList serve {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
                              QStringLiteral("--port"), QStringLiteral("0")};
@@ -215,14 +144,14 @@ TEST_F(SecurityProcess, FilesArePrivateAndADatabaseOpenToOthersIsNotServed)
     EXPECT_EQ(run(serve, &err), 1);
     EXPECT_TRUE(err.contains("lookup key file of the database is missing")) << err.toStdString();
     ASSERT_TRUE(QFile::rename(keyPath + u".away", keyPath));
-    start();
+    server.start();
     Client c;
     signOn(c, "DEMO1", "DEMO1!");
 }
 
 TEST_F(SecurityProcess, InitReplacesAKeyFileOnlyWhenTold)
 {
-    init();
+    server.init();
     QFile key(keyPath);
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     const QByteArray first = key.readAll();
@@ -243,7 +172,7 @@ TEST_F(SecurityProcess, InitReplacesAKeyFileOnlyWhenTold)
 
 TEST_F(SecurityProcess, AKeyKeptInsideByAnEarlierServerIsMovedOutWithTheCodesMadeWithIt)
 {
-    init();
+    server.init();
     {
         cvn::srv::Database db;
         QString error;
@@ -261,16 +190,14 @@ TEST_F(SecurityProcess, AKeyKeptInsideByAnEarlierServerIsMovedOutWithTheCodesMad
     EXPECT_TRUE(auditTrail().join(u'\n').contains(u"lookup key replaced, access codes cleared"));
     // The administrator sees whose access code must be set again.
     {
-        QProcess list;
-        list.start(
-            kExe,
+        const cvn::test::ToolRun list = server.runTool(
             {QStringLiteral("user"), QStringLiteral("list"), QStringLiteral("--database"), dbPath});
-        ASSERT_TRUE(list.waitForFinished(30000));
-        const QByteArray users = list.readAllStandardOutput();
+        ASSERT_EQ(list.status, 0) << list.err.toStdString();
+        const QByteArray users = list.out;
         EXPECT_TRUE(users.contains("DEMO,CLINICIAN\tkeys PROVIDER")) << users.toStdString();
         EXPECT_EQ(users.count("\tno access code"), users.count('\n')) << users.toStdString();
     }
-    start();
+    server.start();
     {
         Client c;
         open(c);
@@ -289,9 +216,9 @@ TEST_F(SecurityProcess, AKeyKeptInsideByAnEarlierServerIsMovedOutWithTheCodesMad
 TEST_F(SecurityProcess, ABurstOfParallelSignOnsGetsNoMoreChecksThanTheLimit)
 {
     // The real cost, so that the checks take long enough for a burst to overlap them.
-    cost = QStringLiteral("interactive");
-    init();
-    start();
+    server.setHashCost(QStringLiteral("interactive"));
+    server.init();
+    server.start();
     constexpr int kBurst = 15;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kBurst + 1; ++i) {
@@ -321,8 +248,7 @@ TEST_F(SecurityProcess, ABurstOfParallelSignOnsGetsNoMoreChecksThanTheLimit)
     // this address under the server's back-off, which a new server run forgets (the lock,
     // kept in the database, stays).
     clients.clear();
-    stop();
-    start();
+    server.restart();
     const auto timed = [this](const QByteArray &access, const QByteArray &verify,
                               QList<QByteArray> &lines) {
         Client c;
@@ -348,7 +274,7 @@ TEST_F(SecurityProcess, ABurstOfParallelSignOnsGetsNoMoreChecksThanTheLimit)
         << locked[1] << " ms locked, " << unknown[1] << " ms unknown";
     EXPECT_LT(locked[1], unknown[1] * 2)
         << locked[1] << " ms locked, " << unknown[1] << " ms unknown";
-    stop();
+    server.stop();
 
     // No more codes were checked than the limit of five.
     const QStringList audit = auditTrail();
@@ -366,8 +292,8 @@ TEST_F(SecurityProcess, ABurstOfParallelSignOnsGetsNoMoreChecksThanTheLimit)
 
 TEST_F(SecurityProcess, ALiveLockIsReleasedOnlyOnceItsHoldersConnectionIsGone)
 {
-    init();
-    start();
+    server.init();
+    server.start();
     auto pharmacist = std::make_unique<Client>();
     signOn(*pharmacist, "PHARM1", "PHARM1!");
     ASSERT_EQ(pharmacist->call("QXKT1 LOCK", literal("1002^0")).data, "1");
@@ -393,7 +319,7 @@ TEST_F(SecurityProcess, ALiveLockIsReleasedOnlyOnceItsHoldersConnectionIsGone)
 
 TEST_F(SecurityProcess, ALostKeyIsReplacedOnlyOnRequestAndClearsTheAccessCodes)
 {
-    init();
+    server.init();
     const QStringList keyNew {QStringLiteral("key"), QStringLiteral("new"),
                               QStringLiteral("--database"), dbPath};
     QByteArray err;
@@ -402,7 +328,7 @@ TEST_F(SecurityProcess, ALostKeyIsReplacedOnlyOnRequestAndClearsTheAccessCodes)
     ASSERT_TRUE(QFile::remove(keyPath));
     ASSERT_EQ(run(keyNew, &err), 0) << err.toStdString();
     EXPECT_EQ(modeOf(keyPath), 0600);
-    start();
+    server.start();
     Client c;
     open(c);
     EXPECT_EQ(resultLines(avCode(c, "DEMO1", "DEMO1!")).value(0), "0");

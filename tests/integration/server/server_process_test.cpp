@@ -2,13 +2,12 @@
 // hand-built request bytes.
 #include "raw_client.h"
 #include "server/core/scramble.h"
-#include "testpaths.h"
+#include "tessel_process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,40 +15,13 @@
 #include <sys/resource.h>
 #include <vector>
 
+using cvn::test::TesselServerProcess;
+using cvn::test::ToolRun;
 using namespace rawclient;
 
 namespace {
 
-const QString kExe = QStringLiteral(CORVANE_TESSEL_SERVER_EXE);
 const QByteArray kClinic = "QXKT ANTICOAGULATION CONTEXT";
-
-QProcessEnvironment testEnvironment(const QString &cost = QStringLiteral("min"))
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), cost);
-    return env;
-}
-
-struct ToolRun
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList &args, const QByteArray &input = {},
-                const QString &cost = QStringLiteral("min"))
-{
-    QProcess p;
-    p.setProcessEnvironment(testEnvironment(cost));
-    p.start(kExe, args);
-    p.waitForStarted();
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 QByteArray scrambled(const QByteArray &plain)
 {
@@ -59,46 +31,12 @@ QByteArray scrambled(const QByteArray &plain)
 class ServerProcess : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("clinic.db"));
-        const ToolRun init = runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
-                                      QStringLiteral("--demo")});
-        ASSERT_EQ(init.status, 0) << init.err.toStdString();
-    }
-
-    void TearDown() override { stop(); }
-
-    void start(const QStringList &extra = {})
-    {
-        server.setProcessEnvironment(testEnvironment());
-        server.start(kExe,
-                     QStringList {QStringLiteral("serve"), QStringLiteral("--database"), dbPath,
-                                  QStringLiteral("--port"), QStringLiteral("0")}
-                         + extra);
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(5000)) { }
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("tessel-server listening on ")) << first.toStdString();
-        port = static_cast<quint16>(first.mid(first.lastIndexOf(' ') + 1).toUInt());
-        ASSERT_GT(port, 0);
-    }
-
-    QByteArray stop()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(5000);
-        }
-        log += server.readAllStandardError();
-        return log;
-    }
+    void SetUp() override { server.init(); }
 
     // Connect, sign on and open the clinic's context.
     void signOn(Client &c, const QByteArray &access, const QByteArray &verify, bool clinic = true)
     {
-        ASSERT_TRUE(c.open(port));
+        ASSERT_TRUE(c.open(server.port()));
         ASSERT_TRUE(c.connectMessage());
         const Reply av = c.call("PBS AV CODE", literal(scrambled(access + ';' + verify)));
         ASSERT_GT(av.data.split('\r').value(0), QByteArray("0")) << av.data.toStdString();
@@ -108,11 +46,8 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    QString dbPath;
-    QProcess server;
-    quint16 port = 0;
-    QByteArray log;
+    TesselServerProcess server;
+    const QString dbPath = server.databasePath();
 };
 
 QList<QByteArray> linesOf(const Reply &r)
@@ -124,9 +59,9 @@ QList<QByteArray> linesOf(const Reply &r)
 
 TEST_F(ServerProcess, SignsOnOverTheWireAsTheClientDoes)
 {
-    start();
+    server.start();
     Client c;
-    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.open(server.port()));
     ASSERT_TRUE(c.connectMessage());
     const Reply setup = c.call("PBS SIGNON SETUP", literal(scrambled("1000")) + literal("1"));
     EXPECT_TRUE(setup.security.isEmpty());
@@ -152,14 +87,14 @@ TEST_F(ServerProcess, SignsOnOverTheWireAsTheClientDoes)
     EXPECT_TRUE(c.read().complete);
     EXPECT_TRUE(c.closedByServer());
     // A terminate signal stops the server in order.
-    EXPECT_TRUE(stop().contains("stopped"));
-    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(server.exitCode(), 0);
+    EXPECT_TRUE(server.stop().contains("stopped"));
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), 0);
 }
 
 TEST_F(ServerProcess, BadInputClosesOnlyThatConnection)
 {
-    start();
+    server.start();
     Client healthy;
     signOn(healthy, "DEMO1", "DEMO1!");
 
@@ -178,7 +113,7 @@ TEST_F(ServerProcess, BadInputClosesOnlyThatConnection)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Client bad;
-        ASSERT_TRUE(bad.open(port));
+        ASSERT_TRUE(bad.open(server.port()));
         bad.send(c.bytes);
         if (c.errorReply) {
             const Reply r = bad.read();
@@ -196,7 +131,7 @@ TEST_F(ServerProcess, BadInputClosesOnlyThatConnection)
 
 TEST_F(ServerProcess, RefusesARequestOver16MiB)
 {
-    start();
+    server.start();
     Client big;
     signOn(big, "DEMO1", "DEMO1!");
     // A list that never ends: entries of 999 characters, no EOT.
@@ -212,7 +147,7 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
 
     // Before sign-on a connection needs only small requests: 64 KiB is the most.
     Client anonymous;
-    ASSERT_TRUE(anonymous.open(port));
+    ASSERT_TRUE(anonymous.open(server.port()));
     ASSERT_TRUE(anonymous.connectMessage());
     anonymous.socket().write(request.left(80 * 1024));
     const Reply early = anonymous.read(5000);
@@ -221,16 +156,16 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
     EXPECT_TRUE(anonymous.closedByServer());
 
     Client next;
-    ASSERT_TRUE(next.open(port));
+    ASSERT_TRUE(next.open(server.port()));
     EXPECT_TRUE(next.connectMessage());
 }
 
 TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
 {
-    start({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--log-level"),
-           QStringLiteral("calls")});
+    server.start({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--log-level"),
+                  QStringLiteral("calls")});
     Client c;
-    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.open(server.port()));
     ASSERT_TRUE(c.connectMessage());
     // Calls whose error replies are as long as the calls, written at once; the replies
     // are never read (the client's own buffer stays small, so the kernel fills up).
@@ -245,14 +180,13 @@ TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
     t.start();
     while (c.socket().state() == QAbstractSocket::ConnectedState && t.elapsed() < 10000) {
         c.socket().waitForBytesWritten(20);
-        server.waitForReadyRead(0);
-        log += server.readAllStandardError();
+        server.readLog();
     }
     EXPECT_NE(c.socket().state(), QAbstractSocket::ConnectedState) << "never dropped";
     Client next;
-    ASSERT_TRUE(next.open(port));
+    ASSERT_TRUE(next.open(server.port()));
     EXPECT_TRUE(next.connectMessage());
-    const QByteArray out = stop();
+    const QByteArray out = server.stop();
     EXPECT_LT(out.count("call \""), calls / 2) << "the server read everything";
     EXPECT_TRUE(out.contains("idle time-out"));
 }
@@ -262,18 +196,18 @@ TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime fails on its own without free file descriptors";
 #endif
-    server.setChildProcessModifier([] {
+    server.process().setChildProcessModifier([] {
         const rlimit low {40, 40};
         ::setrlimit(RLIMIT_NOFILE, &low);
     });
-    start({QStringLiteral("--workers"), QStringLiteral("1")});
+    server.start({QStringLiteral("--workers"), QStringLiteral("1")});
     {
         // More connections than the server has descriptors left for: each is served or
         // told at once, none is left waiting for its own time-out.
         std::vector<std::unique_ptr<Client>> crowd(60);
         for (auto &c : crowd) {
             c = std::make_unique<Client>();
-            ASSERT_TRUE(c->open(port));
+            ASSERT_TRUE(c->open(server.port()));
             c->send(connectBytes());
         }
         QElapsedTimer t;
@@ -292,17 +226,17 @@ TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
         EXPECT_EQ(served + refused, 60) << "clients left waiting";
     }
     Client next;
-    ASSERT_TRUE(next.open(port));
+    ASSERT_TRUE(next.open(server.port()));
     EXPECT_TRUE(next.connectMessage());
 }
 
 TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
 {
-    start();
+    server.start();
     Client doctor;
     Client clerk;
-    ASSERT_TRUE(doctor.open(port));
-    ASSERT_TRUE(clerk.open(port));
+    ASSERT_TRUE(doctor.open(server.port()));
+    ASSERT_TRUE(clerk.open(server.port()));
     ASSERT_TRUE(doctor.connectMessage());
     ASSERT_TRUE(clerk.connectMessage());
     // Both requests are on the wire before either reply is read.
@@ -324,30 +258,30 @@ TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
 
     // A third connection has nobody signed on.
     Client anonymous;
-    ASSERT_TRUE(anonymous.open(port));
+    ASSERT_TRUE(anonymous.open(server.port()));
     ASSERT_TRUE(anonymous.connectMessage());
     EXPECT_TRUE(anonymous.call("QXWU HASKEY", literal("PROVIDER")).isError());
 }
 
 TEST_F(ServerProcess, ClosesIdleConnections)
 {
-    start({QStringLiteral("--timeout"), QStringLiteral("1")});
+    server.start({QStringLiteral("--timeout"), QStringLiteral("1")});
     Client c;
-    ASSERT_TRUE(c.open(port));
+    ASSERT_TRUE(c.open(server.port()));
     ASSERT_TRUE(c.connectMessage());
     EXPECT_EQ(c.call("ZRQ GET BROKER INFO").data, "1");
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(c.closedByServer(3000));
     EXPECT_GE(t.elapsed(), 800);
-    EXPECT_TRUE(stop().contains("idle time-out"));
+    EXPECT_TRUE(server.stop().contains("idle time-out"));
 }
 
 TEST_F(ServerProcess, ListensOnIpv6)
 {
-    start({QStringLiteral("--listen"), QStringLiteral("::1")});
+    server.start({QStringLiteral("--listen"), QStringLiteral("::1")});
     Client c;
-    if (!c.open(port, QHostAddress(QHostAddress::LocalHostIPv6)))
+    if (!c.open(server.port(), QHostAddress(QHostAddress::LocalHostIPv6)))
         GTEST_SKIP() << "no IPv6 loopback here";
     EXPECT_TRUE(c.connectMessage());
     EXPECT_EQ(c.call("ZRQ IM HERE").data, "1");
@@ -355,16 +289,16 @@ TEST_F(ServerProcess, ListensOnIpv6)
 
 TEST_F(ServerProcess, NoCodeReachesTheDatabaseFileOrTheLog)
 {
-    start({QStringLiteral("--log-level"), QStringLiteral("calls")});
+    server.start({QStringLiteral("--log-level"), QStringLiteral("calls")});
     {
         Client c;
         signOn(c, "DEMO1", "DEMO1!");
         Client wrong;
-        ASSERT_TRUE(wrong.open(port));
+        ASSERT_TRUE(wrong.open(server.port()));
         ASSERT_TRUE(wrong.connectMessage());
         wrong.call("PBS AV CODE", literal(scrambled("DEMO1;WRONGVC9!")));
         Client expired;
-        ASSERT_TRUE(expired.open(port));
+        ASSERT_TRUE(expired.open(server.port()));
         ASSERT_TRUE(expired.connectMessage());
         const Reply av = expired.call("PBS AV CODE", literal(scrambled("EXPIRED1;EXPIRED1!")));
         ASSERT_EQ(av.data.split('\n').value(2), "1\r");
@@ -373,12 +307,12 @@ TEST_F(ServerProcess, NoCodeReachesTheDatabaseFileOrTheLog)
                                                + '^' + scrambled("NEWCODE7#")));
         ASSERT_EQ(cvc.data, "0");
     }
-    const QByteArray stderrText = stop();
+    const QByteArray stderrText = server.stop();
     EXPECT_TRUE(stderrText.contains("\"PBS AV CODE\"")); // calls are logged ...
     EXPECT_TRUE(stderrText.contains("params withheld")); // ... without their parameters
     QByteArray files;
-    for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
+    for (const QString &name : QDir(server.folder()).entryList(QDir::Files)) {
+        QFile f(server.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         files += f.readAll();
     }
@@ -396,51 +330,58 @@ TEST_F(ServerProcess, AdministratorCommandsSetUpAUser)
     const auto db = [this](QStringList args) {
         return args << QStringLiteral("--database") << dbPath;
     };
-    const ToolRun add = runTool(db({QStringLiteral("user"), QStringLiteral("add"),
-                                    QStringLiteral("--name"), QStringLiteral("NEW,USER")}));
+    const ToolRun add = server.runTool(db({QStringLiteral("user"), QStringLiteral("add"),
+                                           QStringLiteral("--name"), QStringLiteral("NEW,USER")}));
     ASSERT_EQ(add.status, 0) << add.err.toStdString();
     const QString duz = QString::fromLatin1(add.out.trimmed());
     const auto forUser = [&](QStringList args) {
         return db(args << QStringLiteral("--user") << duz);
     };
-    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "newacc1\n")
+    EXPECT_EQ(
+        server.runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "newacc1\n")
+            .status,
+        0);
+    EXPECT_EQ(
+        server
+            .runTool(forUser({QStringLiteral("user"), QStringLiteral("set-verify")}), "NEWVER1!\n")
+            .status,
+        0);
+    EXPECT_EQ(server
+                  .runTool(forUser({QStringLiteral("user"), QStringLiteral("grant-key"),
+                                    QStringLiteral("--key"), QStringLiteral("provider")}))
                   .status,
               0);
-    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-verify")}), "NEWVER1!\n")
+    EXPECT_EQ(server
+                  .runTool(forUser({QStringLiteral("user"), QStringLiteral("allow-context"),
+                                    QStringLiteral("--context"), QString::fromLatin1(kClinic)}))
                   .status,
               0);
-    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("grant-key"),
-                               QStringLiteral("--key"), QStringLiteral("provider")}))
-                  .status,
-              0);
-    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("allow-context"),
-                               QStringLiteral("--context"), QString::fromLatin1(kClinic)}))
-                  .status,
-              0);
-    EXPECT_EQ(runTool(forUser({QStringLiteral("user"), QStringLiteral("set-divisions"),
-                               QStringLiteral("--division"), QStringLiteral("500"),
-                               QStringLiteral("--division"), QStringLiteral("501"),
-                               QStringLiteral("--default"), QStringLiteral("501")}))
+    EXPECT_EQ(server
+                  .runTool(forUser({QStringLiteral("user"), QStringLiteral("set-divisions"),
+                                    QStringLiteral("--division"), QStringLiteral("500"),
+                                    QStringLiteral("--division"), QStringLiteral("501"),
+                                    QStringLiteral("--default"), QStringLiteral("501")}))
                   .status,
               0);
     // Another user's access code is refused.
     EXPECT_EQ(
-        runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "DEMO1\n").status,
+        server.runTool(forUser({QStringLiteral("user"), QStringLiteral("set-access")}), "DEMO1\n")
+            .status,
         1);
 
-    start();
+    server.start();
     Client c;
     signOn(c, "NEWACC1", "NEWVER1!");
     EXPECT_EQ(c.call("QXWU HASKEY", literal("PROVIDER")).data, "1");
     EXPECT_EQ(c.call("PBS DIVISION GET").data.split('\n').value(0), "2\r");
-    const ToolRun audit = runTool(db({QStringLiteral("audit")}));
+    const ToolRun audit = server.runTool(db({QStringLiteral("audit")}));
     EXPECT_TRUE(audit.out.contains("access code set"));
     EXPECT_FALSE(audit.out.contains("NEWACC1"));
 }
 
 TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
 {
-    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    const QString missing = server.filePath(QStringLiteral("missing.db"));
     const struct
     {
         QStringList args;
@@ -477,36 +418,38 @@ TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const ToolRun r = runTool(c.args);
+        const ToolRun r = server.runTool(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
     // An empty code on standard input changes nothing.
-    EXPECT_EQ(
-        runTool({QStringLiteral("user"), QStringLiteral("set-verify"), QStringLiteral("--database"),
-                 dbPath, QStringLiteral("--user"), QStringLiteral("DEMO,CLINICIAN")},
-                "\n")
-            .status,
-        1);
-    EXPECT_TRUE(runTool({QStringLiteral("--help")}).out.contains("serve --database FILE"));
-    EXPECT_TRUE(runTool({QStringLiteral("--version")}).out.startsWith("tessel-server "));
+    EXPECT_EQ(server
+                  .runTool({QStringLiteral("user"), QStringLiteral("set-verify"),
+                            QStringLiteral("--database"), dbPath, QStringLiteral("--user"),
+                            QStringLiteral("DEMO,CLINICIAN")},
+                           "\n")
+                  .status,
+              1);
+    EXPECT_TRUE(server.runTool({QStringLiteral("--help")}).out.contains("serve --database FILE"));
+    EXPECT_TRUE(server.runTool({QStringLiteral("--version")}).out.startsWith("tessel-server "));
     // A bad demo file names its line and leaves no half-filled database behind.
-    const QString badDemo = dir.filePath(QStringLiteral("bad.tsv"));
+    const QString badDemo = server.filePath(QStringLiteral("bad.tsv"));
     QFile bad(badDemo);
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("division\t500\tX\nuser\tA,B\tSAME1\tV1!\t-\t-\t-\t-\t500\t-\t-\n"
               "user\tC,D\tsame1\tV2!\t-\t-\t-\t-\t500\t-\t-\n");
     bad.close();
-    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
-    const ToolRun demo = runTool({QStringLiteral("init"), QStringLiteral("--database"), fresh,
-                                  QStringLiteral("--demo-data"), badDemo});
+    const QString fresh = server.filePath(QStringLiteral("fresh.db"));
+    const ToolRun demo = server.runTool({QStringLiteral("init"), QStringLiteral("--database"),
+                                         fresh, QStringLiteral("--demo-data"), badDemo});
     EXPECT_EQ(demo.status, 1);
     EXPECT_TRUE(demo.err.contains("bad.tsv:3: the access code of C,D is used by another user"))
         << demo.err.toStdString();
     EXPECT_FALSE(QFile::exists(fresh));
     // --force replaces the file.
-    EXPECT_EQ(runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
-                       QStringLiteral("--force")})
+    EXPECT_EQ(server
+                  .runTool({QStringLiteral("init"), QStringLiteral("--database"), dbPath,
+                            QStringLiteral("--force")})
                   .status,
               0);
 }
@@ -514,20 +457,22 @@ TEST_F(ServerProcess, MisuseGivesAClearMessageAndNonZeroExit)
 TEST_F(ServerProcess, ASlowSignOnDoesNotStallOtherClients)
 {
     // Codes hashed at the real cost, so that checking them takes a noticeable time.
-    const QString interactive = QStringLiteral("interactive");
+    server.setHashCost(QStringLiteral("interactive"));
     for (const auto &[what, code] :
          {std::pair {QStringLiteral("set-access"), QByteArray("SLOW1\n")},
           std::pair {QStringLiteral("set-verify"), QByteArray("SLOW1!\n")}}) {
-        const ToolRun r = runTool({QStringLiteral("user"), what, QStringLiteral("--database"),
-                                   dbPath, QStringLiteral("--user"), QStringLiteral("DEMO,NURSE")},
-                                  code, interactive);
+        const ToolRun r =
+            server.runTool({QStringLiteral("user"), what, QStringLiteral("--database"), dbPath,
+                            QStringLiteral("--user"), QStringLiteral("DEMO,NURSE")},
+                           code);
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
     }
-    start();
+    server.setHashCost(QStringLiteral("min"));
+    server.start();
     Client other;
     signOn(other, "DEMO1", "DEMO1!");
     Client slow;
-    ASSERT_TRUE(slow.open(port));
+    ASSERT_TRUE(slow.open(server.port()));
     ASSERT_TRUE(slow.connectMessage());
     slow.send(callBytes("PBS AV CODE", literal(scrambled("SLOW1;SLOW1!"))));
     // While that sign-on is being checked, the other client is served, also by the database.
