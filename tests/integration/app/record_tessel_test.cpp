@@ -35,18 +35,12 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-class RecordTessel : public ::testing::Test
+class RecordTessel : public cvn::test::TesselServerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<cvn::test::TesselServerProcess>();
-        server->start();
-    }
-    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
-        ASSERT_FALSE(server->port().isEmpty());
+        ASSERT_GT(server->port(), 0);
         cvn::setRegistryLocation(settings.path());
     }
     void TearDown() override
@@ -59,7 +53,7 @@ protected:
     {
         cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
         return std::make_unique<TfrmCorvane>(cvn::makeServices(
-            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->port(), s(patient)}));
+            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->portText(), s(patient)}));
     }
 
     static void shootPages(TfrmCorvane &form, const char *who)
@@ -77,7 +71,6 @@ protected:
     }
 
     QTemporaryDir settings;
-    static inline std::unique_ptr<cvn::test::TesselServerProcess> server;
 };
 
 TEST_F(RecordTessel, TheTenYearPatientsWholeRecordIsShown)

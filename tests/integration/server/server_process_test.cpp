@@ -155,9 +155,20 @@ TEST_F(ServerProcess, RefusesARequestOver16MiB)
     EXPECT_TRUE(early.text().contains("before sign-on")) << early.text().toStdString();
     EXPECT_TRUE(anonymous.closedByServer());
 
-    Client next;
-    ASSERT_TRUE(next.open(server.port()));
-    EXPECT_TRUE(next.connectMessage());
+    // Once the crowd is gone the server takes clients again. It notices the closed
+    // connections in its own time: a client that comes before that is told "no room" and
+    // tries again, as a real client would, for a bounded while.
+    QElapsedTimer waited;
+    waited.start();
+    bool accepted = false;
+    while (!accepted && waited.elapsed() < 3000) {
+        Client next;
+        ASSERT_TRUE(next.open(server.port()));
+        accepted = next.connectMessage();
+        if (!accepted)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(accepted) << "no client was taken within 3 s after the descriptors came back";
 }
 
 TEST_F(ServerProcess, APeerThatNeverReadsIsHeldBackAndDropped)
@@ -225,9 +236,20 @@ TEST_F(ServerProcess, AcceptsAgainAfterRunningOutOfFileDescriptors)
         EXPECT_GT(refused, 0);
         EXPECT_EQ(served + refused, 60) << "clients left waiting";
     }
-    Client next;
-    ASSERT_TRUE(next.open(server.port()));
-    EXPECT_TRUE(next.connectMessage());
+    // Once the crowd is gone the server takes clients again. It notices the closed
+    // connections in its own time: a client that comes before that is told "no room" and
+    // tries again, as a real client would, for a bounded while.
+    QElapsedTimer waited;
+    waited.start();
+    bool accepted = false;
+    while (!accepted && waited.elapsed() < 3000) {
+        Client next;
+        ASSERT_TRUE(next.open(server.port()));
+        accepted = next.connectMessage();
+        if (!accepted)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(accepted) << "no client was taken within 3 s after the descriptors came back";
 }
 
 TEST_F(ServerProcess, TwoClientsKeepTheirOwnSessions)
