@@ -12,6 +12,7 @@
 #include "widget_steps.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,6 +37,28 @@ inline QStringList anticoagData(const QString &lockPiece = s("0|"))
 {
     return {s("^memo"), s("^"), s("^"), QString(18, u'^') + lockPiece, s("^"), s("0^")};
 }
+
+// The three ways a server call fails under a handler, and what the user is told: a server
+// error (the call layer's box), a time-out on a live connection, a lost connection (which
+// ends the run). The time-out needs the short limit of CorvaneRig::showWithShortLimit.
+struct CallFailure
+{
+    const char *name;
+    ScriptedServer::Reply (*reply)(const QStringList &lines);
+    const char *caption;
+    const char *text;
+    bool ends;
+};
+inline const CallFailure kCallFailures[] = {
+    {"server error",
+     [](const QStringList &) { return ScriptedServer::Reply::error(s("M  ERROR=+1^QXKT")); },
+     "Server Error", "An error occurred on the server.", false},
+    {"time-out",
+     [](const QStringList &lines) { return ScriptedServer::Reply::delayed(800, lines); }, "Error",
+     "WSAETIMEDOUT", false},
+    {"lost connection", [](const QStringList &) { return ScriptedServer::Reply::close(); }, "Error",
+     "Error encountered.", true},
+};
 
 struct CorvaneRig
 {
@@ -95,6 +118,14 @@ struct CorvaneRig
     {
         CorvaneServices services = cvn::makeServices(arguments(patient));
         return services;
+    }
+
+    // Shows the window with a call limit short enough for a time-out in a test.
+    static void showWithShortLimit(TfrmCorvane &form)
+    {
+        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
     // The procedures the window called, without the sign-on's.

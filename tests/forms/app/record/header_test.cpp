@@ -230,21 +230,7 @@ TEST(Header, ChoosingAClinicLoadsItsParametersAndEncounter)
 // clinic it showed and the run keeps its clinic; a lost connection ends the run in order.
 TEST(Header, AFailedClinicChangeLeavesTheClinicAsItWas)
 {
-    using Reply = ScriptedServer::Reply;
-    const struct
-    {
-        const char *name;
-        Reply reply;
-        const char *caption;
-        const char *text;
-        bool ends;
-    } cases[] = {
-        {"server error", Reply::error(s("M  ERROR=GET+2^QXKTSET")), "Server Error",
-         "An error occurred on the server.", false},
-        {"time-out", Reply::delayed(800, siteRecord("SOUTH")), "Error", "WSAETIMEDOUT", false},
-        {"lost connection", Reply::close(), "Error", "Error encountered.", true},
-    };
-    for (const auto &c : cases) {
+    for (const CallFailure &c : kCallFailures) {
         SCOPED_TRACE(c.name);
         CorvaneRig rig;
         rig.server.answer(s("QXKTSET GETCLINS"),
@@ -255,7 +241,7 @@ TEST(Header, AFailedClinicChangeLeavesTheClinicAsItWas)
         SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
         TQXComboBox *site = child<TQXComboBox>(w.header(), "cbxSite");
         const cvn::RunValues before = w.form->runValues();
-        rig.server.answer(s("QXKTSET GET"), c.reply);
+        rig.server.answer(s("QXKTSET GET"), c.reply(siteRecord("SOUTH")));
 
         // The user types the other clinic's name into the focused box.
         site->editBox()->setFocus();

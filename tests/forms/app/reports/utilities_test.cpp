@@ -100,30 +100,14 @@ TEST(UnlockRecord, ARefusedReleaseIsToldAndTheListStaysOpen)
 // as it was; a lost connection ends the run in order (no chart call on a dead connection).
 TEST(UnlockRecord, AFailingServerLeavesThePageAsItWas)
 {
-    const struct
-    {
-        const char *name;
-        Reply reply;
-        const char *caption;
-        const char *text;
-        bool ends;
-    } cases[] = {
-        {"server error", Reply::error(s("M  ERROR=GETPT+3^QXKT1")), "Server Error",
-         "An error occurred on the server.", false},
-        {"time-out", Reply::delayed(800, {s("501^SMITH,ANN^1234")}), "Error", "WSAETIMEDOUT",
-         false},
-        {"lost connection", Reply::close(), "Error", "Error encountered.", true},
-    };
-    for (const auto &c : cases) {
+    for (const CallFailure &c : kCallFailures) {
         SCOPED_TRACE(c.name);
         CorvaneRig rig;
-        rig.server.answer(s("QXKT1 GETPT"), c.reply);
+        rig.server.answer(s("QXKT1 GETPT"), c.reply({s("501^SMITH,ANN^1234")}));
         ScriptedMessageBoxes boxes;
         std::unique_ptr<TfrmCorvane> form = rig.start();
         ASSERT_FALSE(form->startupEnded());
-        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        CorvaneRig::showWithShortLimit(*form);
         auto *page = child<TfraUtilities>(form.get(), "tsSTAT");
         child<QTabWidget>(form.get(), "pcMain")->setCurrentWidget(page);
         rig.server.clearRequests();

@@ -135,29 +135,14 @@ TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedureWithAWord)
 // closes, and nothing escapes the close.
 TEST(MainWindow, ExitWhenTheUnlockFailsIsToldAndStillCloses)
 {
-    using Reply = ScriptedServer::Reply;
-    const struct
-    {
-        const char *name;
-        Reply reply;
-        const char *caption;
-        const char *text;
-    } cases[] = {
-        {"server error", Reply::error(s("M  ERROR=UNLOCK+1^QXKT1")), "Server Error",
-         "An error occurred on the server."},
-        {"time-out", Reply::delayed(800, {s("1")}), "Error", "WSAETIMEDOUT"},
-        {"lost connection", Reply::close(), "Error", "Error encountered."},
-    };
-    for (const auto &c : cases) {
+    for (const CallFailure &c : kCallFailures) {
         SCOPED_TRACE(c.name);
         CorvaneRig rig;
-        rig.server.answer(s("QXKT1 UNLOCK"), c.reply);
+        rig.server.answer(s("QXKT1 UNLOCK"), c.reply({s("1")}));
         ScriptedMessageBoxes boxes;
         std::unique_ptr<TfrmCorvane> form = rig.start();
         ASSERT_FALSE(form->startupEnded());
-        SharedBroker()->transport().setTimeLimitOverride(std::chrono::milliseconds(500));
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        CorvaneRig::showWithShortLimit(*form);
         boxes.expect(s(c.text));
         // Alt+F, X through the window, as the user leaves.
         form->activateWindow();
