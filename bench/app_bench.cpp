@@ -281,6 +281,20 @@ void printPairs(const std::string &name, double timeGoal, double memoryGoal)
                 all.size());
     cvn::bench::printSpread((first + " ms").c_str(), measured);
     cvn::bench::printSpread((second + " ms").c_str(), baseline);
+    // From "shown" to "painted": the first paint's own share of each side's time.
+    if (allPainted) {
+        std::vector<double> measuredPaint, baselinePaint;
+        for (const Pair &pair : all) {
+            if (pair.measured.shown >= 0 && pair.baseline.shown >= 0) {
+                measuredPaint.push_back((pair.measured.painted - pair.measured.shown) * 1000);
+                baselinePaint.push_back((pair.baseline.painted - pair.baseline.shown) * 1000);
+            }
+        }
+        if (measuredPaint.size() == all.size()) {
+            cvn::bench::printSpread((first + " shown to painted ms").c_str(), measuredPaint);
+            cvn::bench::printSpread((second + " shown to painted ms").c_str(), baselinePaint);
+        }
+    }
     cvn::bench::printSpread(("ratio start " + name).c_str(), ratios, timeGoal);
     if (memoryGoal <= 0)
         return;
