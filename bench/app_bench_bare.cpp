@@ -1,12 +1,14 @@
 // The baseline of the start benchmark: a Qt program that shows a main window with a menu
 // bar and a client area the size of Corvane's, says when it is shown and when it first
-// paints, and ends after that paint.
+// paints, and ends after that paint (CORVANE_AUTOCLOSE_MS later, as Corvane's scripted run
+// does, so that the benchmark can read the process's peak memory first).
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,9 +17,10 @@ namespace {
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget *window)
+    FirstPaint(QWidget *window, int closeAfterMs)
         : QObject(window)
         , m_window(window)
+        , m_closeAfterMs(closeAfterMs)
     {
         window->installEventFilter(this);
     }
@@ -27,10 +30,10 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, m_window, [window = m_window]() {
+            QTimer::singleShot(0, m_window, [window = m_window, ms = m_closeAfterMs]() {
                 std::fputs("bare: main window painted\n", stdout);
                 std::fflush(stdout);
-                window->close();
+                QTimer::singleShot(ms, window, &QWidget::close);
             });
         }
         return QObject::eventFilter(watched, event);
@@ -38,6 +41,7 @@ protected:
 
 private:
     QWidget *m_window;
+    int m_closeAfterMs;
     bool m_painted = false;
 };
 
@@ -52,7 +56,8 @@ int main(int argc, char *argv[])
     auto *client = new QWidget(&window);
     client->setFixedSize(609, 607);
     window.setCentralWidget(client);
-    new FirstPaint(&window);
+    const int closeAfterMs = std::max(0, qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS"));
+    new FirstPaint(&window, closeAfterMs);
     window.show();
     QTimer::singleShot(0, &window, []() {
         std::fputs("bare: main window shown\n", stdout);
