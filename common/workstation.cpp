@@ -92,9 +92,26 @@ int expandTwoDigitYear(int year, int referenceYear, int window)
     return full;
 }
 
+namespace {
+
+// Asking the system locale for its format is costly next to reading one date, and the record
+// load reads thousands: the format is kept for the locale it was read for.
+QString shortFormatOf(const QLocale &locale)
+{
+    thread_local QLocale cachedFor = QLocale::c();
+    thread_local QString cached;
+    if (cached.isNull() || !(locale == cachedFor)) {
+        cached = locale.dateFormat(QLocale::ShortFormat);
+        cachedFor = locale;
+    }
+    return cached;
+}
+
+} // namespace
+
 QString shortDateFormat()
 {
-    return workstationLocale().dateFormat(QLocale::ShortFormat);
+    return shortFormatOf(workstationLocale());
 }
 
 QString shortDateText(QDate date)
@@ -107,7 +124,7 @@ QString shortDateText(QDate date)
 QDate readShortDate(const QString &input)
 {
     const QLocale locale = workstationLocale();
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const QString format = shortFormatOf(locale);
     const QString text = input.trimmed();
     qsizetype pos = 0;
     int day = -1;

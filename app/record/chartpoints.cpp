@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace cvn {
@@ -62,38 +63,40 @@ SeriesValues::Offer SeriesValues::offerOutside(const QString &raw, const QString
 SeriesValues::Offer SeriesValues::add(const QString &raw, const QString &plotted, const QString &x,
                                       const QString &label, const InsertChartPoint &insert)
 {
-    bool matched = false;
-    for (tSeriesValues &record : m_records) {
-        if (record.SeriesDTH != x || record.SeriesFloat != plotted)
-            continue;
-        matched = true;
+    const QString key = x + QChar(0x1f) + plotted;
+    if (const auto found = m_byPoint.constFind(key); found != m_byPoint.cend()) {
+        tSeriesValues &record = m_records[*found];
         // A raw text already on the point is not repeated (the same result offered twice).
         if (!record.SeriesValue.split(QStringLiteral(" / ")).contains(raw))
             record.SeriesValue += QStringLiteral(" / ") + raw;
-    }
-    if (matched)
         return {Outcome::Merged, -1};
+    }
 
     const auto xValue = chartNumber(x);
     const auto yValue = chartNumber(plotted);
     if (!xValue || !yValue)
         return {};
     const int position = insert(*xValue, *yValue, label);
-    for (tSeriesValues &record : m_records) {
-        if (record.SeriesIndex >= position)
-            ++record.SeriesIndex;
+    // Results arrive in date order, so a point is mostly added last: only a point placed
+    // among the others moves the records after it.
+    if (position < m_byPosition.size()) {
+        for (tSeriesValues &record : m_records) {
+            if (record.SeriesIndex >= position)
+                ++record.SeriesIndex;
+        }
     }
+    const int index = static_cast<int>(m_records.size());
     m_records.append({position, raw, x, plotted});
+    m_byPoint.insert(key, index);
+    m_byPosition.insert(std::clamp<qsizetype>(position, 0, m_byPosition.size()), index);
     return {Outcome::Added, position};
 }
 
 std::optional<QString> SeriesValues::markText(int position) const
 {
-    for (const tSeriesValues &record : m_records) {
-        if (record.SeriesIndex == position)
-            return record.SeriesValue;
-    }
-    return std::nullopt;
+    if (position < 0 || position >= m_byPosition.size())
+        return std::nullopt;
+    return m_records.at(m_byPosition.at(position)).SeriesValue;
 }
 
 QStringList chartDescription(const QVector<std::pair<QString, QString>> &points)

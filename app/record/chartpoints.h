@@ -3,6 +3,7 @@
 // and show rate ("QXKT2 SHOWRATE").
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -72,11 +73,20 @@ public:
     // none is (the chart keeps its own mark, the value).
     std::optional<QString> markText(int position) const;
 
-    void clear() { m_records.clear(); }
+    void clear()
+    {
+        m_records.clear();
+        m_byPoint.clear();
+        m_byPosition.clear();
+    }
     const QVector<tSeriesValues> &records() const { return m_records; }
 
 private:
+    // Ten years of history are a thousand points: the record of a point (x and plotted
+    // value) and of a position are looked up, not searched for.
     QVector<tSeriesValues> m_records;
+    QHash<QString, int> m_byPoint;
+    QVector<int> m_byPosition;
 };
 
 // What is spoken on entering the chart: the chart's purpose, then for each point, in order,
