@@ -2,6 +2,7 @@
 
 #include "app/record/chartpanel.h"
 #include "app/record/pagewidgets.h"
+#include "common/clock.h"
 #include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
 
@@ -111,7 +112,7 @@ void TfraDemographics::buildReminder()
     auto *grid = new QGridLayout(pnlRemind);
     grid->setContentsMargins(8, 8, 8, 8);
     auto *lblRemDate = named(new QLabel(QStringLiteral("Reminder Date:"), pnlRemind), "lblRemDate");
-    dtpRemind = named(new QDateEdit(QDate::currentDate(), pnlRemind), "dtpRemind");
+    dtpRemind = named(new QDateEdit(cvn::today(), pnlRemind), "dtpRemind");
     dtpRemind->setCalendarPopup(true);
     cvn::nameBy(lblRemDate, dtpRemind);
     cvn::setHint(dtpRemind, QStringLiteral("Choose the date for the reminder."));

@@ -89,6 +89,8 @@ void RecordPresenter::presentNewPatient(RunValues &values)
     // total, among others).
     PreferencesDisplay preferences;
     preferences.specialInstructions = {newPatientPhoneLine(m_contact)};
+    preferences.startDate = values.ServerToday;
+    preferences.orientationDate = values.ServerToday;
     m_pages.preferences.showPreferences(preferences);
     const NewestEntryDosing first =
         newestEntryDosing(FlowHeader(), m_session.site().DefaultPillStrength);

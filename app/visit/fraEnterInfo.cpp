@@ -3,6 +3,7 @@
 #include "app/record/pagewidgets.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/visitsession.h"
+#include "common/clock.h"
 #include "controls/qn508statictext.h"
 
 #include <QCheckBox>
@@ -61,7 +62,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption,
 
 QDateEdit *datePicker(QWidget *parent, const char *name, const QString &hint = {})
 {
-    auto *d = named(new QDateEdit(QDate::currentDate(), parent), name);
+    auto *d = named(new QDateEdit(cvn::today(), parent), name);
     d->setCalendarPopup(true);
     if (!hint.isEmpty())
         setHint(d, hint);

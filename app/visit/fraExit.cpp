@@ -4,6 +4,8 @@
 #include "app/record/siteparams.h"
 #include "app/shell/runvalues.h"
 #include "app/shell/visitsession.h"
+#include "common/clock.h"
+#include "common/workstation.h"
 #include "controls/qn508statictext.h"
 
 #include <QCheckBox>
@@ -88,7 +90,7 @@ void TfraExit::buildSchedule()
     auto *grid = new QGridLayout(gbxReturnForINR);
     grid->setContentsMargins(6, 0, 6, 4);
     grid->setVerticalSpacing(3);
-    dtpNextApp = named(new QDateEdit(QDate::currentDate(), gbxReturnForINR), "dtpNextApp");
+    dtpNextApp = named(new QDateEdit(cvn::today(), gbxReturnForINR), "dtpNextApp");
     dtpNextApp->setCalendarPopup(true);
     setHint(dtpNextApp, QStringLiteral("Enter next appointment date"));
     dtpNextApp->setAccessibleName(QStringLiteral("Return for INR Draw"));
@@ -320,7 +322,7 @@ void TfraExit::buildMissedAppointmentLetter()
     grid->setContentsMargins(6, 0, 6, 4);
     grid->setVerticalSpacing(2);
     auto *lblMA = named(new QLabel(QStringLiteral("Missed Appointment Date:"), gbxMA), "lblMA");
-    dtpMA = named(new QDateEdit(QDate::currentDate(), gbxMA), "dtpMA");
+    dtpMA = named(new QDateEdit(cvn::today(), gbxMA), "dtpMA");
     dtpMA->setCalendarPopup(true);
     cvn::nameBy(lblMA, dtpMA);
     auto *lblNewAppt = named(new QLabel(QStringLiteral("New Appointment:"), gbxMA), "lblNewAppt");
@@ -384,9 +386,11 @@ void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnab
 
 void TfraExit::showSchedule(const cvn::RunValues &values)
 {
-    if (values.IsNewPatient)
-        dtpNextApp->setDate(QDate::currentDate());
-    else if (values.NextDrawDateTime.isValid())
+    if (values.IsNewPatient) {
+        // The server's today, as the clinic counts days.
+        const QDate serverToday = cvn::readShortDate(values.ServerToday);
+        dtpNextApp->setDate(serverToday.isValid() ? serverToday : cvn::today());
+    } else if (values.NextDrawDateTime.isValid())
         dtpNextApp->setDate(values.NextDrawDateTime.date());
     if (values.NextDrawDateTime.isValid() && values.NextDrawDateTime.time() != QTime(0, 0))
         dtpAppTime->setTime(values.NextDrawDateTime.time());

@@ -304,6 +304,8 @@ TEST(FrameLayout, NewPatientCaptionsAndLongIndicationsAreShownWhole)
         EXPECT_LE(fm.horizontalAdvance(indic->items().displayText(i)),
                   indic->listBox()->viewport()->width())
             << qPrintable(indic->items().displayText(i));
+    // Ten rows drop down when there are more.
+    EXPECT_EQ(indic->dropDownCount(), 10);
     shoot(*panel, "indications");
     indic->setDroppedDown(false);
     form->close();

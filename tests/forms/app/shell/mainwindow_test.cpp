@@ -133,6 +133,24 @@ TEST(MainWindow, ContextRefusedEndsBeforeAnyProcedureWithAWord)
 
 // File > Exit when the release of the chart fails: the user is told, the window still
 // closes, and nothing escapes the close.
+// A failure after the chart lock was taken ends start-up and releases the lock: the chart
+// must not stay locked for the next clinician.
+TEST(MainWindow, AFailureAfterTheLockReleasesTheChart)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 FLOWTT"), ScriptedServer::Reply::error(s("M  ERROR=FLOWTT+1")));
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("An error occurred on the server."));
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    EXPECT_TRUE(form->startupEnded());
+    const QStringList calls = rig.calls();
+    ASSERT_TRUE(calls.contains(s("QXKT1 LOCK")));
+    EXPECT_EQ(calls.count(s("QXKT1 UNLOCK")), 1);
+    EXPECT_GT(calls.indexOf(s("QXKT1 UNLOCK")), calls.indexOf(s("QXKT1 LOCK")));
+    form.reset();
+    EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+}
+
 TEST(MainWindow, ExitWhenTheUnlockFailsIsToldAndStillCloses)
 {
     for (const CallFailure &c : kCallFailures) {
