@@ -1,6 +1,7 @@
 #include "controls/inrchartpaint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
@@ -55,6 +56,14 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     const ChartPointList &points = content.points ? *content.points : none;
     const QFontMetricsF fm(painter.font(), painter.device());
     const double textHeight = fm.height();
+    // Dates and INR values repeat across a long history: each text is measured once.
+    QHash<QString, double> widths;
+    const auto widthOf = [&fm, &widths](const QString &text) {
+        auto found = widths.constFind(text);
+        if (found == widths.cend())
+            found = widths.insert(text, fm.horizontalAdvance(text));
+        return *found;
+    };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -138,7 +147,7 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     if (anyPointLabel) {
         for (int i = 0; i < points.count(); ++i) {
             const QString &text = points.at(i).label;
-            const double width = fm.horizontalAdvance(text);
+            const double width = widthOf(text);
             const double x = xToPixel(points.at(i).x);
             dateTexts.append({i, text, QRectF(x - width / 2, labelTop, width, textHeight)});
         }
@@ -192,7 +201,7 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     for (int i = 0; i < points.count(); ++i) {
         const QString value = chartValueText(points.at(i).y);
         const QString text = content.markText ? content.markText(i, value) : value;
-        const double width = fm.horizontalAdvance(text) + 4;
+        const double width = widthOf(text) + 4;
         const double height = textHeight + 2;
         const QPointF &centre = drawn.points.at(i);
         double y = centre.y() - kMarkArrow - height;
