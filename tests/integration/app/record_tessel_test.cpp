@@ -1,15 +1,10 @@
 // The patient's whole record as start-up loads it from a real tessel-server on a temporary
 // demo database: the ten-year patient's header, chart, figures, preferences and flowsheet,
 // and the new patient's pages. Screenshots of each page with CORVANE_SCREENSHOT_DIR set.
-#include "app/shell/fCorvane.h"
-#include "app/shell/serverlink.h"
-#include "app/shell/startupservices.h"
-#include "broker/registry.h"
-#include "broker/rpccall.h"
 #include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
+#include "corvane_tessel.h"
 #include "msgbox_responder.h"
-#include "tessel_process.h"
 #include "widget_steps.h"
 
 #include <QAbstractButton>
@@ -20,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,27 +29,9 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-class RecordTessel : public cvn::test::TesselServerSuite
+class RecordTessel : public cvn::test::CorvaneTesselSuite
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GT(server->port(), 0);
-        cvn::setRegistryLocation(settings.path());
-    }
-    void TearDown() override
-    {
-        cvn::resetCallLayer();
-        cvn::setRegistryLocation(QString());
-    }
-
-    std::unique_ptr<TfrmCorvane> start(const char *patient)
-    {
-        cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
-        return std::make_unique<TfrmCorvane>(cvn::makeServices(
-            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->portText(), s(patient)}));
-    }
-
     static void shootPages(TfrmCorvane &form, const char *who)
     {
         const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
@@ -69,8 +45,6 @@ protected:
                 QDir(dir).filePath(s(who) + u'-' + pages->widget(i)->objectName() + s(".png")));
         }
     }
-
-    QTemporaryDir settings;
 };
 
 TEST_F(RecordTessel, TheTenYearPatientsWholeRecordIsShown)

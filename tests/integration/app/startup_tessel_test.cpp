@@ -1,17 +1,11 @@
 // The main window against a real tessel-server on a temporary demo database: start-up to the
 // shown window, the chart lock as another user sees it, and the unlock at close.
-#include "app/shell/fCorvane.h"
-#include "app/shell/serverlink.h"
-#include "app/shell/startupservices.h"
-#include "broker/registry.h"
-#include "broker/rpccall.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
+#include "corvane_tessel.h"
 #include "msgbox_responder.h"
-#include "tessel_process.h"
 #include "widget_steps.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,28 +20,9 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-class CorvaneTessel : public cvn::test::TesselServerSuite
+class CorvaneTessel : public cvn::test::CorvaneTesselSuite
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GT(server->port(), 0);
-        cvn::setRegistryLocation(settings.path());
-    }
-    void TearDown() override
-    {
-        cvn::resetCallLayer();
-        cvn::setRegistryLocation(QString());
-    }
-
-    std::unique_ptr<TfrmCorvane> start(const char *patient)
-    {
-        cvn::setSilentSignonCodes(s("DEMO1;DEMO1!"));
-        CorvaneServices services = cvn::makeServices(
-            {s("corvane"), s("S=127.0.0.1"), s("P=") + server->portText(), s(patient)});
-        return std::make_unique<TfrmCorvane>(std::move(services));
-    }
-
     // The locked charts as another user (the demo nurse) sees them, through corvane-rpc.
     static QString lockedCharts() { return rpcAsNurse({s("QXKT1 GETPT")}); }
 
@@ -59,8 +34,6 @@ protected:
         EXPECT_TRUE(r.finished);
         return QString::fromUtf8(r.out + r.err);
     }
-
-    QTemporaryDir settings;
 };
 
 TEST_F(CorvaneTessel, KnownPatientIsLockedWhileTheWindowIsOpen)
