@@ -1,6 +1,7 @@
 #include "app/record/fraPreferences.h"
 
 #include "app/record/pagewidgets.h"
+#include "app/record/recorddata.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -341,8 +342,9 @@ void TfraPreferences::showPreferences(const cvn::PreferencesDisplay &p)
         showComplexity(p.complexityLevel);
 
     const QList<QCheckBox *> dayBoxes {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF};
+    const cvn::NoDrawPresentation noDraw = cvn::presentNoDrawDays(p.noDrawDays);
     for (qsizetype i = 0; i < dayBoxes.size(); ++i)
-        dayBoxes.at(i)->setChecked(p.noDrawDays.contains(QChar(char16_t(u'1' + i))));
+        dayBoxes.at(i)->setChecked(noDraw.days[i]);
     const bool restricted = !p.noDrawDays.isEmpty();
     ckbRestrict->setChecked(restricted);
     pnlRestrict->setVisible(restricted);

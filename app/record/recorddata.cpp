@@ -137,32 +137,6 @@ AnticoagRecord parseAnticoagRecord(const QStringList &lines)
     return r;
 }
 
-ComplexityPresentation presentComplexity(int level)
-{
-    ComplexityPresentation p;
-    switch (level) {
-    case 0:
-        p.known = true;
-        p.rbStand = true;
-        break;
-    case 1:
-        p.known = true;
-        p.lblComplexShown = true;
-        p.lblComplexText = QStringLiteral("Complex Patient");
-        p.rbComp = true;
-        break;
-    case 2:
-        p.known = true;
-        p.lblComplexShown = true;
-        p.lblComplexText = QStringLiteral("Inactive Patient");
-        p.discharged = true;
-        break;
-    default:
-        break;
-    }
-    return p;
-}
-
 ReminderPresentation reminderFor(const QString &reminderDateText, const QStringList &reminderLines,
                                  const QString &patientName, QDate today)
 {

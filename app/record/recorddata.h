@@ -85,18 +85,6 @@ struct AnticoagRecord
 };
 AnticoagRecord parseAnticoagRecord(const QStringList &lines);
 
-// What line 4 piece 10 makes of the header and the preferences.
-struct ComplexityPresentation
-{
-    bool known = false; // 0, 1 or 2; other values change nothing
-    bool lblComplexShown = false;
-    QString lblComplexText;
-    bool rbStand = false;
-    bool rbComp = false;
-    bool discharged = false; // ckbDC checked, the next draw hidden
-};
-ComplexityPresentation presentComplexity(int level);
-
 // The reminder of line 4 piece 18 and line 5: stored (1), or due today or earlier (2)
 // with its message. ReminderState 0 when there is no reminder date.
 struct ReminderPresentation

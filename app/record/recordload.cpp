@@ -94,10 +94,9 @@ AnticoagRecord RecordLoad::applyAnticoagData(const QStringList &lines)
         values.NextDrawDateTime = readDateTimeText(record.nextDrawText);
     if (!record.signedAgreement.isEmpty())
         values.SignedAgreement = record.signedAgreement;
-    if (record.complexity) {
-        if (const ComplexityPresentation p = presentComplexity(*record.complexity); p.known)
-            values.ComplexityLevel = *record.complexity;
-    }
+    // 0 standard, 1 complex, 2 inactive; other values change nothing.
+    if (record.complexity && *record.complexity >= 0 && *record.complexity <= 2)
+        values.ComplexityLevel = *record.complexity;
     if (!record.savedEntryStatus.isEmpty())
         values.SavedEntryStatus = record.savedEntryStatus;
     if (record.feeBasis)

@@ -154,16 +154,8 @@ TEST(RecordData, ShortOrDamagedRecordsLoadWhatIsThereAndSaySo)
     EXPECT_TRUE(m.text.contains(s("3 of 6 lines")));
 }
 
-TEST(RecordData, ComplexityReminderAndNoDrawDays)
+TEST(RecordData, ReminderAndNoDrawDays)
 {
-    EXPECT_FALSE(presentComplexity(0).lblComplexShown);
-    EXPECT_TRUE(presentComplexity(0).rbStand);
-    EXPECT_EQ(presentComplexity(1).lblComplexText, s("Complex Patient"));
-    EXPECT_TRUE(presentComplexity(2).discharged);
-    EXPECT_EQ(presentComplexity(2).lblComplexText, s("Inactive Patient"));
-    EXPECT_FALSE(presentComplexity(2).rbComp || presentComplexity(2).rbStand);
-    EXPECT_FALSE(presentComplexity(7).known);
-
     const QDate today(2026, 12, 22);
     const struct
     {
