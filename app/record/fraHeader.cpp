@@ -51,12 +51,6 @@ constexpr const char16_t *kHomePhone = u"Home Phone:";
 constexpr const char16_t *kWorkPhone = u"Work Phone:";
 
 // A text cut to the width it has; the whole text stays its tip and accessible name.
-void showWhole(TQN508StaticText *label, const QString &text, int width)
-{
-    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
-    label->setToolTip(text == label->caption() ? QString() : text);
-    label->setAccessibleName(text.trimmed());
-}
 
 } // namespace
 
@@ -249,12 +243,14 @@ void TfraHeader::showContact(const cvn::ContactDisplay &contact)
                                                       : QString::fromUtf16(kContactCaption));
     // The group's inner width, less its layout's margins.
     const int width = gbxContactInfo->contentsRect().width() - 10;
-    showWhole(lblSadr1, contact.street1, width);
-    showWhole(lblSadr2, contact.street2, width);
-    showWhole(lblSadr3, contact.street3, width);
-    showWhole(lblCSZ, contact.cityLine, width);
-    showWhole(lblHfone, QString::fromUtf16(kHomePhone) + u' ' + contact.homePhone + u' ', width);
-    showWhole(lblWfone, QString::fromUtf16(kWorkPhone) + u' ' + contact.workPhone + u' ', width);
+    cvn::showWhole(lblSadr1, contact.street1, width);
+    cvn::showWhole(lblSadr2, contact.street2, width);
+    cvn::showWhole(lblSadr3, contact.street3, width);
+    cvn::showWhole(lblCSZ, contact.cityLine, width);
+    cvn::showWhole(lblHfone, QString::fromUtf16(kHomePhone) + u' ' + contact.homePhone + u' ',
+                   width);
+    cvn::showWhole(lblWfone, QString::fromUtf16(kWorkPhone) + u' ' + contact.workPhone + u' ',
+                   width);
 }
 
 void TfraHeader::showRecordChoices(const QString &goalRange, const QString &indicationText,
@@ -320,7 +316,7 @@ void TfraHeader::showFlags(const cvn::HeaderFlags &flags)
     people.replace(QStringLiteral("&&"), QStringLiteral("&"));
     if (!people.isEmpty())
         people.prepend(QStringLiteral("OK to leave anticoag message with "));
-    showWhole(lblPMsg, people, sbxPMsg->width());
+    cvn::showWhole(lblPMsg, people, sbxPMsg->width());
     sbxPMsg->setVisible(!people.isEmpty());
     lblTemp->setVisible(flags.incompleteEntry);
 }

@@ -3,6 +3,7 @@
 #include "app/record/fraHeader.h"
 #include "app/record/indications.h"
 #include "app/record/inrgoal.h"
+#include "app/record/pagewidgets.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/visitsession.h"
 #include "common/workstation.h"
@@ -18,18 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-// A long text cut to the label's width; the whole text stays its tip and accessible name.
-void showFitted(TQN508StaticText *label, const QString &text)
-{
-    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
-    label->setToolTip(text);
-    label->setAccessibleName(text);
-}
-
-} // namespace
 
 void TfraHeader::wireChoices()
 {
@@ -217,10 +206,10 @@ void TfraHeader::applySiteLoad(const cvn::SiteLoad &load)
     m_session.setEncounterGroupEnabled(p.encounterGroupEnabled);
     lblAutoPrimIndicCap->setVisible(p.autoPrimaryShown);
     lblAutoPrimIndic->setVisible(p.autoPrimaryShown);
-    showFitted(lblAutoPrimIndic, p.autoPrimaryText);
+    cvn::showWhole(lblAutoPrimIndic, p.autoPrimaryText, lblAutoPrimIndic->width());
     lblAutoSecIndicCap->setVisible(p.autoSecondaryShown);
     lblAutoSecIndic->setVisible(p.autoSecondaryShown);
-    showFitted(lblAutoSecIndic, p.autoSecondaryText);
+    cvn::showWhole(lblAutoSecIndic, p.autoSecondaryText, lblAutoSecIndic->width());
     lblIndication->setText(p.indicationCaption);
     // The new patient's "* " caption still fits where the label stands; this header's
     // layout has no place for it at the other layout's left position 233.

@@ -3,6 +3,8 @@
 // reader.
 #pragma once
 
+#include "controls/qn508statictext.h"
+
 #include <QLabel>
 #include <QPalette>
 #include <QRegularExpression>
@@ -53,6 +55,15 @@ inline void markRequired(QWidget *control, QLabel *caption = nullptr)
     control->setAutoFillBackground(true);
     if (caption && !caption->text().contains(u'*'))
         caption->setText(QStringLiteral("* ") + caption->text());
+}
+
+// A text cut to width with "…" where it does not fit; the whole text is then the tip, and
+// always the accessible name.
+inline void showWhole(TQN508StaticText *label, const QString &text, int width)
+{
+    label->setCaption(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    label->setToolTip(text == label->caption() ? QString() : text);
+    label->setAccessibleName(text.trimmed());
 }
 
 } // namespace cvn
