@@ -76,11 +76,6 @@ bool socketUsedByOther(int socket, const TZEDOvorod *broker)
     return false;
 }
 
-bool isLost(const EBrokerError &e)
-{
-    return (e.Code >= 10050 && e.Code <= 10058) || e.Action == QLatin1String("connection lost");
-}
-
 constexpr QLatin1String kSecureSuffix(" (SSH Secure connection)");
 
 bool flagOf(const QString &name)
@@ -397,7 +392,7 @@ QByteArray TZEDOvorod::runCall(bool applyPolicy)
     } catch (const EBrokerError &e) {
         failure = e;
         result.clear();
-        if (isLost(e)) {
+        if (cvn::isConnectionLost(e)) {
             setConnected(false);
             pulseAgain = false;
         }

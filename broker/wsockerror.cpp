@@ -162,4 +162,10 @@ EBrokerError makeBrokerError(const QString &action, int code)
                         code, action, text);
 }
 
+bool isConnectionLost(const EBrokerError &error)
+{
+    return (error.Code >= 10050 && error.Code <= 10058)
+        || error.Action == QLatin1String("connection lost");
+}
+
 } // namespace cvn

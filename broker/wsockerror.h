@@ -19,4 +19,8 @@ QString brokerErrorText(int code);
 // "Error encountered.\r\nFunction was: <action>\r\nError was: <text>".
 EBrokerError makeBrokerError(const QString &action, int code);
 
+// The error means the connection itself is gone (network down or reset, aborted, not
+// connected, shut down, or closed by the server), not a call that failed on a live one.
+bool isConnectionLost(const EBrokerError &error);
+
 } // namespace cvn

@@ -1,26 +1,10 @@
 #include "app/shell/visitsession.h"
 
 #include "broker/brokertypes.h"
+#include "broker/wsockerror.h"
 #include "common/clock.h"
 
 namespace cvn {
-
-bool isConnectionLost(const EBrokerError &error)
-{
-    switch (error.Code) {
-    case 0: // the server closed the connection
-    case 10050: // WSAENETDOWN
-    case 10052: // WSAENETRESET
-    case 10053: // WSAECONNABORTED
-    case 10054: // WSAECONNRESET
-    case 10057: // WSAENOTCONN
-    case 10058: // WSAESHUTDOWN
-    case 10101: // WSAEDISCON
-        return true;
-    default:
-        return false;
-    }
-}
 
 AppMessage standardErrorMessage(const QString &text)
 {

@@ -33,10 +33,6 @@ public:
     const char *what() const noexcept override { return "server error (shown)"; }
 };
 
-// A broker error that means the connection itself is gone (reset, aborted, not connected,
-// network down), as opposed to a call that failed on a live connection (a time-out).
-bool isConnectionLost(const EBrokerError &error);
-
 // The application's standard display of a failure that reached a handler.
 AppMessage standardErrorMessage(const QString &text);
 
