@@ -7,12 +7,15 @@
 #include "app/record/fraPreferences.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
+#include "controls/inrchart.h"
 #include "controls/qxcombobox.h"
 #include "controls/qxlistbox.h"
 #include "corvane_rig.h"
 #include "layout_checks.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimeEdit>
 
 namespace {
@@ -321,18 +325,24 @@ TEST(FrameLayout, EveryControlIsNamedForAScreenReader)
     ASSERT_FALSE(form->startupEnded());
     int checked = 0;
     const QList<QLabel *> labels = form->findChildren<QLabel *>();
-    for (const char *frame : {"pnlTop", "tsDem", "tsUp", "tsInfo", "tsExit"}) {
+    // The help window too, as F1 opens it.
+    child<QAction>(form.get(), "mnuCorvaneHelp")->trigger();
+    for (const char *frame :
+         {"pnlTop", "tsDem", "tsUp", "tsFlow", "tsInfo", "tsExit", "tsSTAT", "frmHelp"}) {
         const QList<QWidget *> controls =
             child<QWidget>(form.get(), frame)->findChildren<QWidget *>();
         for (QWidget *w : controls) {
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
                 || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QListWidget *>(w);
+                || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w)
+                || qobject_cast<QTextEdit *>(w) || qobject_cast<cvn::InrChart *>(w)
+                || qobject_cast<TQXComboBox *>(w);
             // The parts of a compound control speak through their owner.
             bool part = false;
             for (QWidget *owner = w->parentWidget(); owner && !part; owner = owner->parentWidget())
                 part = qobject_cast<QAbstractSpinBox *>(owner) || qobject_cast<QComboBox *>(owner)
-                    || qobject_cast<TQXComboBox *>(owner) || qobject_cast<QTabBar *>(owner);
+                    || qobject_cast<TQXComboBox *>(owner) || qobject_cast<QTabBar *>(owner)
+                    || qobject_cast<QAbstractItemView *>(owner);
             if (!control || part || w->objectName().isEmpty())
                 continue;
             // Named by itself: its own name, its caption, or a label that stands for it (not
