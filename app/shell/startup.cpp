@@ -161,7 +161,6 @@ StartupOutcome StartupSequence::run(const QStringList &arguments)
         if (m_hooks.applyAnticoagData)
             m_hooks.applyAnticoagData(values, data);
         m_call(QStringLiteral("QXKT1 LOCK"), {lockParameter(values)});
-        outcome.chartLocked = true;
         m_session.setChartLocked(true);
         if (m_hooks.loadKnownPatientRecord)
             m_hooks.loadKnownPatientRecord(values);

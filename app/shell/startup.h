@@ -51,8 +51,6 @@ struct StartupOutcome
     bool showBrokerMenu = false; // mnuHelpBroker: the user holds "PBPROGMODE"
     ClinicList clinics; // for cbxSite
     SiteLoad siteLoad;
-    // The chart lock was taken: a failure after this point must release it.
-    bool chartLocked = false;
 };
 
 // What the window does at each step. Every hook is optional.
