@@ -1,8 +1,10 @@
 #include "app/visit/fraEnterInfo.h"
 
-#include "app/record/pagewidgets.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/visitsession.h"
+#include "app/visit/fraComplications.h"
+#include "app/visit/fraDosing.h"
+#include "app/visit/visitwidgets.h"
 #include "common/clock.h"
 #include "controls/qn508statictext.h"
 
@@ -21,8 +23,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using cvn::disableAll;
 using cvn::named;
-using cvn::setHint;
+using cvn::visitButton;
+using cvn::visitDatePicker;
+using cvn::visitField;
+using cvn::visitValue;
 
 namespace {
 
@@ -33,53 +39,6 @@ QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
     tabs->addTab(w, caption);
     return w;
 }
-
-TQN508StaticText *value(QWidget *parent, const char *name, const QString &spoken)
-{
-    auto *label = named(new TQN508StaticText(parent), name);
-    label->setAccessibleName(spoken);
-    label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    return label;
-}
-
-QLineEdit *field(QWidget *parent, const char *name, const QString &hint, int maxLength = 0)
-{
-    auto *e = named(new QLineEdit(parent), name);
-    setHint(e, hint);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const QString &hint = {})
-{
-    auto *b = named(new QPushButton(caption, parent), name);
-    if (!hint.isEmpty())
-        setHint(b, hint);
-    return b;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name, const QString &hint = {})
-{
-    auto *d = named(new QDateEdit(cvn::today(), parent), name);
-    d->setCalendarPopup(true);
-    if (!hint.isEmpty())
-        setHint(d, hint);
-    return d;
-}
-
-void disable(std::initializer_list<QWidget *> controls)
-{
-    for (QWidget *w : controls)
-        w->setEnabled(false);
-}
-
-constexpr const char16_t *kDays[] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-constexpr const char16_t *kDayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                         u"Thursday", u"Friday", u"Saturday"};
-constexpr const char16_t *kDayCaptions[] = {u"Sun",  u"Mon", u"Tue", u"Wed",
-                                            u"Thur", u"Fri", u"Sat"};
 
 } // namespace
 
@@ -96,7 +55,8 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
 
     tsOLD = page(pcInfo, "tsOLD", QStringLiteral("Enter Outside Lab Data"));
     tsNewFSEntry = page(pcInfo, "tsNewFSEntry", QStringLiteral("New Flow Sheet Entry"));
-    tsComplications = page(pcInfo, "tsComplications", QStringLiteral("Complications"));
+    tsComplications = new TfraComplications(session, pcInfo);
+    pcInfo->addTab(tsComplications, QStringLiteral("Complications"));
     tsHidden = page(pcInfo, "tsHidden", QStringLiteral("hidden"));
     // Only the program shows this page, once an entry is complete: it has no tab of its own,
     // and choosing any other tab leaves it.
@@ -104,7 +64,6 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
 
     buildOutsideLab();
     buildEntry();
-    buildComplications();
 
     lblEntryComplete = named(new QLabel(tsHidden), "lblEntryComplete");
     lblEntryComplete->setText(QStringLiteral(
@@ -135,17 +94,21 @@ void TfraEnterInfo::buildOutsideLab()
         grid->addWidget(label, r, column);
         grid->addWidget(control, r, column + 1);
     };
-    edtNewInr = field(gbxINREnter, "edtNewInr", QStringLiteral("Enter the value of the INR."), 6);
-    dtpINR = datePicker(gbxINREnter, "dtpINR",
-                        QStringLiteral("Specify the date when the outside lab was drawn."));
-    edtLoc = field(gbxINREnter, "edtLoc",
+    edtNewInr =
+        visitField(gbxINREnter, "edtNewInr", QStringLiteral("Enter the value of the INR."), 6);
+    dtpINR = visitDatePicker(gbxINREnter, "dtpINR",
+                             QStringLiteral("Specify the date when the outside lab was drawn."));
+    edtLoc =
+        visitField(gbxINREnter, "edtLoc",
                    QStringLiteral("Enter the name of the location where the test was drawn."), 30);
     edtLPhone =
-        field(gbxINREnter, "edtLPhone",
-              QStringLiteral("Enter the phone number of the lab where the test was taken."));
-    edtLFax = field(gbxINREnter, "edtLFax",
-                    QStringLiteral("Enter the FAX number of the lab where the test was taken."));
-    edtNewHCT = field(gbxINREnter, "edtNewHCT", QStringLiteral("Enter the Hematocrit value."), 6);
+        visitField(gbxINREnter, "edtLPhone",
+                   QStringLiteral("Enter the phone number of the lab where the test was taken."));
+    edtLFax =
+        visitField(gbxINREnter, "edtLFax",
+                   QStringLiteral("Enter the FAX number of the lab where the test was taken."));
+    edtNewHCT =
+        visitField(gbxINREnter, "edtNewHCT", QStringLiteral("Enter the Hematocrit value."), 6);
     row(0, 0, "lblNewInr", QStringLiteral("&INR:"), edtNewInr);
     row(0, 2, "lblINRDate", QStringLiteral("&Date drawn:"), dtpINR);
     row(1, 0, "lblLoc", QStringLiteral("&Location:"), edtLoc);
@@ -154,10 +117,10 @@ void TfraEnterInfo::buildOutsideLab()
     row(2, 2, "lblLFax", QStringLiteral("Lab &FAX:"), edtLFax);
     row(3, 0, "lblNewHCT", QStringLiteral("&HCT:"), edtNewHCT);
 
-    btnINRClose = button(gbxINREnter, "btnINRClose", QStringLiteral("&OK"),
-                         QStringLiteral("Click to Accept Outside Lab Entry."));
-    btnCancel = button(gbxINREnter, "btnCancel", QStringLiteral("&Cancel"),
-                       QStringLiteral("Click to Cancel Outside Lab Entry."));
+    btnINRClose = visitButton(gbxINREnter, "btnINRClose", QStringLiteral("&OK"),
+                              QStringLiteral("Click to Accept Outside Lab Entry."));
+    btnCancel = visitButton(gbxINREnter, "btnCancel", QStringLiteral("&Cancel"),
+                            QStringLiteral("Click to Cancel Outside Lab Entry."));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnINRClose);
@@ -167,8 +130,8 @@ void TfraEnterInfo::buildOutsideLab()
     // The historical question, asked when the outside lab is older than the header's INR.
     lblHistory =
         named(new QLabel(QStringLiteral("Add as historical entry?"), gbxINREnter), "lblHistory");
-    btnYHx = button(gbxINREnter, "btnYHx", QStringLiteral("&Yes"));
-    btnNHx = button(gbxINREnter, "btnNHx", QStringLiteral("&No"));
+    btnYHx = visitButton(gbxINREnter, "btnYHx", QStringLiteral("&Yes"));
+    btnNHx = visitButton(gbxINREnter, "btnNHx", QStringLiteral("&No"));
     btnYHx->setAccessibleName(QStringLiteral("Add as historical entry: Yes"));
     btnNHx->setAccessibleName(QStringLiteral("Add as historical entry: No"));
     auto *history = new QHBoxLayout;
@@ -192,7 +155,7 @@ void TfraEnterInfo::buildOutsideLab()
     rbFeeSec->setAccessibleName(QStringLiteral("Fee basis: Secondary"));
     rbFeeNo->setChecked(true);
     lblexp = named(new QLabel(QStringLiteral("Expiration Date:"), pnlFee), "lblexp");
-    dtpExp = datePicker(pnlFee, "dtpExp");
+    dtpExp = visitDatePicker(pnlFee, "dtpExp");
     cvn::nameBy(lblexp, dtpExp);
     for (QWidget *w :
          std::initializer_list<QWidget *> {rbFeeNo, rbFeePrim, rbFeeSec, lblexp, dtpExp})
@@ -202,7 +165,7 @@ void TfraEnterInfo::buildOutsideLab()
     lblStandingOrderExp =
         named(new QLabel(QStringLiteral("Standing order expires on:"), gbxINREnter),
               "lblStandingOrderExp");
-    dtpLAB = datePicker(gbxINREnter, "dtpLAB");
+    dtpLAB = visitDatePicker(gbxINREnter, "dtpLAB");
     cvn::nameBy(lblStandingOrderExp, dtpLAB);
     grid->addWidget(lblStandingOrderExp, 7, 0, 1, 2);
     grid->addWidget(dtpLAB, 7, 2);
@@ -211,8 +174,8 @@ void TfraEnterInfo::buildOutsideLab()
 
     // Entering and accepting an outside lab (key filters, checks, the header update) come
     // with the INR entry; until then the page shows what the record holds.
-    disable({edtNewInr, dtpINR, edtLoc, edtLPhone, edtLFax, edtNewHCT, btnINRClose, btnCancel,
-             btnYHx, btnNHx, rbFeeNo, rbFeePrim, rbFeeSec, dtpExp});
+    disableAll({edtNewInr, dtpINR, edtLoc, edtLPhone, edtLFax, edtNewHCT, btnINRClose, btnCancel,
+                btnYHx, btnNHx, rbFeeNo, rbFeePrim, rbFeeSec, dtpExp});
 }
 
 void TfraEnterInfo::buildEntry()
@@ -220,7 +183,9 @@ void TfraEnterInfo::buildEntry()
     auto *pageLayout = new QGridLayout(tsNewFSEntry);
     pageLayout->setContentsMargins(4, 2, 4, 2);
     pageLayout->setVerticalSpacing(2);
-    buildDosing(pageLayout);
+    fraDosing = new TfraDosing(m_session, tsNewFSEntry);
+    pageLayout->addWidget(fraDosing, 0, 0, 2, 1);
+    pageLayout->setColumnStretch(0, 1);
 
     pnlNComm = named(new QFrame(tsNewFSEntry), "pnlNComm");
     pnlNComm->setFrameShape(QFrame::StyledPanel);
@@ -235,10 +200,10 @@ void TfraEnterInfo::buildEntry()
     lblFSentry->setFont(bold);
     grid->addWidget(lblFSentry, 0, 0, 1, 8);
 
-    lblNINRval = value(pnlNComm, "lblNINRval", QStringLiteral("Entry INR"));
-    lblNidate = value(pnlNComm, "lblNidate", QStringLiteral("Entry INR date"));
-    lblNdate = value(pnlNComm, "lblNdate", QStringLiteral("Note date"));
-    lblNTWDval = value(pnlNComm, "lblNTWDval", QStringLiteral("Total weekly dose in mg"));
+    lblNINRval = visitValue(pnlNComm, "lblNINRval", QStringLiteral("Entry INR"));
+    lblNidate = visitValue(pnlNComm, "lblNidate", QStringLiteral("Entry INR date"));
+    lblNdate = visitValue(pnlNComm, "lblNdate", QStringLiteral("Note date"));
+    lblNTWDval = visitValue(pnlNComm, "lblNTWDval", QStringLiteral("Total weekly dose in mg"));
     const struct
     {
         const char16_t *caption;
@@ -261,7 +226,7 @@ void TfraEnterInfo::buildEntry()
     grid->setColumnStretch(7, 1);
 
     auto *lblPtNote = named(new QLabel(QStringLiteral("Patient &Notice:"), pnlNComm), "lblPtNote");
-    edtPtNote = field(pnlNComm, "edtPtNote", QStringLiteral("Enter text of Patient Notice"));
+    edtPtNote = visitField(pnlNComm, "edtPtNote", QStringLiteral("Enter text of Patient Notice"));
     cvn::nameBy(lblPtNote, edtPtNote);
     grid->addWidget(lblPtNote, 2, 0, 1, 2);
     grid->addWidget(edtPtNote, 2, 2, 1, 6);
@@ -276,12 +241,12 @@ void TfraEnterInfo::buildEntry()
     connect(edtPtNote, &QLineEdit::returnPressed, memNCom,
             [this]() { memNCom->setFocus(Qt::TabFocusReason); });
 
-    btnClose = button(pnlNComm, "btnClose", QStringLiteral("&OK"));
-    btnCanEnt = button(pnlNComm, "btnCanEnt", QStringLiteral("&Cancel"));
-    btnNEntry = button(pnlNComm, "btnNEntry", QStringLiteral("&Update"));
-    btnNoINR = button(pnlNComm, "btnNoINR", QStringLiteral("C&lear INR"));
-    btnMissedAppt = button(pnlNComm, "btnMissedAppt", QStringLiteral("&Missed Appt"),
-                           QStringLiteral("Click to record missed appointment"));
+    btnClose = visitButton(pnlNComm, "btnClose", QStringLiteral("&OK"));
+    btnCanEnt = visitButton(pnlNComm, "btnCanEnt", QStringLiteral("&Cancel"));
+    btnNEntry = visitButton(pnlNComm, "btnNEntry", QStringLiteral("&Update"));
+    btnNoINR = visitButton(pnlNComm, "btnNoINR", QStringLiteral("C&lear INR"));
+    btnMissedAppt = visitButton(pnlNComm, "btnMissedAppt", QStringLiteral("&Missed Appt"),
+                                QStringLiteral("Click to record missed appointment"));
     btnClose->setAccessibleName(QStringLiteral("Accept flow sheet entry"));
     btnCanEnt->setAccessibleName(QStringLiteral("Cancel flow sheet entry"));
     btnNEntry->setAccessibleName(QStringLiteral("Update flow sheet entry"));
@@ -294,237 +259,11 @@ void TfraEnterInfo::buildEntry()
     grid->addLayout(buttons, 5, 0, 1, 8);
     // The update copies the header's INR into the entry; it is shown for an unfinished visit.
     connect(btnNEntry, &QPushButton::clicked, this, &TfraEnterInfo::updateEntryCopies);
+    connect(fraDosing, &TfraDosing::weeklyTotalChanged, lblNTWDval, &TQN508StaticText::setCaption);
     btnNEntry->hide();
     // Accepting, cancelling, clearing the INR and the missed appointment come with the INR
     // entry and the appointments.
-    disable({btnClose, btnCanEnt, btnNoINR, btnMissedAppt});
-}
-
-void TfraEnterInfo::buildDosing(QGridLayout *pageLayout)
-{
-    auto *strength = new QHBoxLayout;
-    auto *lblPillStrength =
-        named(new QLabel(QStringLiteral("Pill Strength (mg):"), tsNewFSEntry), "lblPillStrength");
-    cboPS = named(new QComboBox(tsNewFSEntry), "cboPS");
-    cboPS->setEditable(true);
-    cboPS->setInsertPolicy(QComboBox::NoInsert);
-    cboPS->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2.5"),
-                     QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                     QStringLiteral("6"), QStringLiteral("7.5"), QStringLiteral("10")});
-    cboPS->setCurrentIndex(-1);
-    cvn::nameBy(lblPillStrength, cboPS);
-    strength->addWidget(lblPillStrength);
-    strength->addWidget(cboPS);
-    strength->addStretch();
-    pageLayout->addLayout(strength, 0, 0);
-
-    gbxDailyDosing = named(new QGroupBox(QStringLiteral("Current Daily Dosing"), tsNewFSEntry),
-                           "gbxDailyDosing");
-    pageLayout->addWidget(gbxDailyDosing, 1, 0);
-    pageLayout->setColumnStretch(0, 1);
-    auto *grid = new QGridLayout(gbxDailyDosing);
-    grid->setContentsMargins(6, 0, 6, 4);
-    grid->setHorizontalSpacing(3);
-    grid->setVerticalSpacing(2);
-    auto *lblTablets = named(new QLabel(QStringLiteral("tablets:"), gbxDailyDosing), "lblTablets");
-    auto *lblMgs = named(new QLabel(QStringLiteral("mgs:"), gbxDailyDosing), "lblMgs");
-    grid->addWidget(lblTablets, 1, 0);
-    grid->addWidget(lblMgs, 2, 0);
-    const int editWidth = fontMetrics().horizontalAdvance(QStringLiteral("00.00")) + 14;
-    for (int day = 0; day < 7; ++day) {
-        auto *caption = new QLabel(QString::fromUtf16(kDayCaptions[day]), gbxDailyDosing);
-        caption->setAlignment(Qt::AlignCenter);
-        grid->addWidget(caption, 0, day + 1);
-        const QString dayName = QString::fromUtf16(kDayNames[day]);
-        auto *tablets = field(gbxDailyDosing, "",
-                              QStringLiteral("Enter number of tablets to be taken ") + dayName);
-        tablets->setObjectName(QStringLiteral("edtCT") + QString::fromUtf16(kDays[day]));
-        tablets->setAccessibleName(dayName + QStringLiteral(" tablets"));
-        auto *mg = field(gbxDailyDosing, "",
-                         QStringLiteral("Enter number of milligrams to be taken ") + dayName);
-        mg->setObjectName(QStringLiteral("edtCM") + QString::fromUtf16(kDays[day]));
-        mg->setAccessibleName(dayName + QStringLiteral(" milligrams"));
-        for (QLineEdit *e : {tablets, mg}) {
-            e->setFixedWidth(editWidth);
-            // Edited only after "Change daily dosing".
-            e->setEnabled(false);
-        }
-        grid->addWidget(tablets, 1, day + 1);
-        grid->addWidget(mg, 2, day + 1);
-        m_tabletEdits << tablets;
-        m_mgEdits << mg;
-    }
-    auto *totals = new QLabel(QStringLiteral("Totals"), gbxDailyDosing);
-    totals->setAlignment(Qt::AlignCenter);
-    grid->addWidget(totals, 0, 8);
-    edtTotT = field(gbxDailyDosing, "edtTotT",
-                    QStringLiteral("Total number of tablets to be taken weekly"));
-    edtTotM = field(gbxDailyDosing, "edtTotM",
-                    QStringLiteral("Total number of milligrams to be taken Weekly"));
-    edtTotT->setAccessibleName(QStringLiteral("Weekly total tablets"));
-    edtTotM->setAccessibleName(QStringLiteral("Weekly total milligrams"));
-    for (QLineEdit *e : {edtTotT, edtTotM}) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setEnabled(false);
-        e->setFixedWidth(editWidth + 14);
-    }
-    grid->addWidget(edtTotT, 1, 8);
-    grid->addWidget(edtTotM, 2, 8);
-    ckbTWD =
-        named(new QCheckBox(QStringLiteral("Record total weekly dose"), gbxDailyDosing), "ckbTWD");
-    ckbTWD->setChecked(true);
-    lblAM = named(new QLabel(QStringLiteral("Takes AM meds"), gbxDailyDosing), "lblAM");
-    lblAM->hide();
-    grid->addWidget(ckbTWD, 3, 1, 1, 4);
-    grid->addWidget(lblAM, 3, 5, 1, 4, Qt::AlignRight);
-
-    btnDD = button(tsNewFSEntry, "btnDD", QStringLiteral("Change &daily dosing"));
-    btnCanDose = button(tsNewFSEntry, "btnCanDose", QStringLiteral("&Cancel"));
-    btnCanDose->setAccessibleName(QStringLiteral("Cancel dosing changes"));
-    btnCanDose->hide();
-    strength->addWidget(btnDD);
-    strength->addWidget(btnCanDose);
-    // Changing the pill strength and the schedule come with the dosing entry.
-    disable({cboPS, btnDD, btnCanDose});
-
-    // Keyboard order: each day's tablets then its milligrams, then the totals.
-    QWidget *previous = cboPS;
-    for (int day = 0; day < 7; ++day) {
-        setTabOrder(previous, m_tabletEdits.at(day));
-        setTabOrder(m_tabletEdits.at(day), m_mgEdits.at(day));
-        previous = m_mgEdits.at(day);
-    }
-    setTabOrder(previous, edtTotT);
-    setTabOrder(edtTotT, edtTotM);
-    setTabOrder(edtTotM, ckbTWD);
-    setTabOrder(ckbTWD, btnDD);
-}
-
-void TfraEnterInfo::buildComplications()
-{
-    auto *grid = new QGridLayout(tsComplications);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setVerticalSpacing(2);
-
-    auto *major =
-        named(new QGroupBox(QStringLiteral("Major Bleed"), tsComplications), "gbxMajorBleed");
-    auto *majorRows = new QVBoxLayout(major);
-    majorRows->setContentsMargins(6, 0, 6, 2);
-    majorRows->setSpacing(0);
-    const struct
-    {
-        const char *name;
-        const char16_t *caption;
-        const char16_t *hint;
-    } majorBoxes[] = {
-        {"ckbMCDeath", u"Death", u"Major Bleeding Complication: Resulting in Death"},
-        {"ckbMCR", u"Bleed into critical area or organ",
-         u"Major Bleed into critical area or organ (e.g., Intracranial, Retroperitoneal, etc.)"},
-        {"ckbMCH", u"Resulting in hospitalization",
-         u"Major Bleeding Complication: Resulting in Hospitalization"},
-        {"ckbMChgb", u"Drop in hemoglobin of 2gm/dl or more",
-         u"Major Bleeding Complication: Drop in Hemoglobin of 2 milligrams per deciliter or more"},
-        {"ckbMCtran", u"Requiring transfusion of 2 or more units",
-         u"Major Bleeding Complication: Requiring transfusion of 2 or more units of blood"},
-        {"ckbMCother", u"Other (add comment)", u"Other Major Bleeding Complication: add comment"},
-    };
-    for (const auto &b : majorBoxes) {
-        auto *check = named(new QCheckBox(QString::fromUtf16(b.caption), major), b.name);
-        setHint(check, QString::fromUtf16(b.hint));
-        check->setAccessibleName(QStringLiteral("Major bleed: ") + QString::fromUtf16(b.caption));
-        majorRows->addWidget(check);
-        m_majorBleeds << check;
-    }
-    grid->addWidget(major, 0, 0, 2, 1, Qt::AlignTop);
-
-    const QString minorText = QStringLiteral(
-        "Minor Bleeding Complication: Any other (ecchymosis, epistaxis, hematuria, etc.) without a "
-        "definable cause (i.e. hematuria r/t UTI, bruise r/t trauma, epistaxis r/t URI, etc.).");
-    auto *minor =
-        named(new QGroupBox(QStringLiteral("Minor Bleed"), tsComplications), "gbxMinorBleed");
-    auto *minorRow = new QHBoxLayout(minor);
-    minorRow->setContentsMargins(6, 0, 6, 2);
-    ckbMinorC = named(new QCheckBox(minor), "ckbMinorC");
-    setHint(ckbMinorC, minorText);
-    ckbMinorC->setAccessibleName(QStringLiteral("Minor bleed"));
-    memMinorC = named(new QPlainTextEdit(minorText, minor), "memMinorC");
-    memMinorC->setReadOnly(true);
-    memMinorC->setAccessibleName(QStringLiteral("Minor bleed description"));
-    memMinorC->setFocusPolicy(Qt::NoFocus);
-    minorRow->addWidget(ckbMinorC, 0, Qt::AlignTop);
-    minorRow->addWidget(memMinorC, 1);
-    grid->addWidget(minor, 0, 1);
-
-    auto *thrombosis =
-        named(new QGroupBox(QStringLiteral("Thrombosis"), tsComplications), "gbxThrombosis");
-    auto *thrombosisRows = new QVBoxLayout(thrombosis);
-    thrombosisRows->setContentsMargins(6, 0, 6, 2);
-    thrombosisRows->setSpacing(0);
-    auto *lblTT =
-        named(new QLabel(QStringLiteral("Any recurrence of thromobotic event (DVT, PE, TIA, "
-                                        "CVA, arterial thrombus)"),
-                         thrombosis),
-              "lblTT");
-    lblTT->setWordWrap(true);
-    ckbTT = named(new QCheckBox(QStringLiteral("Thrombotic event: EXPLAIN"), thrombosis), "ckbTT");
-    thrombosisRows->addWidget(lblTT);
-    thrombosisRows->addWidget(ckbTT);
-    grid->addWidget(thrombosis, 1, 1);
-
-    auto *dateRow = new QVBoxLayout;
-    auto *dateLine = new QHBoxLayout;
-    auto *lblComp =
-        named(new QLabel(QStringLiteral("Date of complication:"), tsComplications), "lblComp");
-    dtpComp = datePicker(tsComplications, "dtpComp",
-                         QStringLiteral("Enter the date when the complication occurred"));
-    cvn::nameBy(lblComp, dtpComp);
-    ckbCC = named(new QCheckBox(QStringLiteral("Complication Comment:"), tsComplications), "ckbCC");
-    dateLine->addWidget(lblComp);
-    dateLine->addWidget(dtpComp);
-    dateLine->addStretch();
-    dateRow->addLayout(dateLine);
-    dateRow->addWidget(ckbCC);
-    dateRow->addStretch();
-    grid->addLayout(dateRow, 2, 0);
-
-    gbxComments = named(new QGroupBox(QStringLiteral("Comments:"), tsComplications), "gbxComments");
-    auto *comments = new QVBoxLayout(gbxComments);
-    comments->setContentsMargins(6, 0, 6, 4);
-    memMCother = named(new QPlainTextEdit(gbxComments), "memMCother");
-    memMCother->setTabChangesFocus(true);
-    memMCother->setAccessibleName(QStringLiteral("Complication comments"));
-    comments->addWidget(memMCother);
-    grid->addWidget(gbxComments, 2, 1);
-    gbxComments->hide();
-
-    auto *buttons = new QHBoxLayout;
-    btnFileC = button(tsComplications, "btnFileC", QStringLiteral("File complication and &EXIT"),
-                      QStringLiteral("Click to file complication and exit program"));
-    btnCCom = button(tsComplications, "btnCCom", QStringLiteral("&File on completion"),
-                     QStringLiteral("Click to file complication upon completion of the session"));
-    btnXComp = button(tsComplications, "btnXComp", QStringLiteral("&Cancel"),
-                      QStringLiteral("Click to cancel complication entry"));
-    btnXComp->setAccessibleName(QStringLiteral("Cancel complication entry"));
-    buttons->addWidget(btnFileC);
-    buttons->addWidget(btnCCom);
-    buttons->addStretch();
-    buttons->addWidget(btnXComp);
-    grid->addLayout(buttons, 3, 0, 1, 2);
-
-    lblARTReminder = named(new QLabel(QStringLiteral("Reminder: Enter any and all observed adverse "
-                                                     "events into the Adverse Reaction Tracking "
-                                                     "(ART) package using Calyx."),
-                                      tsComplications),
-                           "lblARTReminder");
-    lblARTReminder->setWordWrap(true);
-    grid->addWidget(lblARTReminder, 4, 0, 1, 2);
-    grid->setRowStretch(2, 1);
-
-    // The complication code, its comment and both filings come with the complications.
-    for (QCheckBox *b : m_majorBleeds)
-        b->setEnabled(false);
-    disable({ckbMinorC, ckbTT, ckbCC, btnFileC, btnCCom, btnXComp});
+    disableAll({btnClose, btnCanEnt, btnNoINR, btnMissedAppt});
 }
 
 void TfraEnterInfo::showPage(Page page)
@@ -550,7 +289,7 @@ void TfraEnterInfo::updateEntryCopies()
     lblNINRval->setCaption(m_session.visitInrValue());
     lblNidate->setCaption(m_session.visitInrDate());
     lblNdate->setCaption(m_session.values().ServerToday);
-    lblNTWDval->setCaption(edtTotM->text());
+    lblNTWDval->setCaption(fraDosing->weeklyMilligramsText());
 }
 
 void TfraEnterInfo::startEntry()
@@ -581,23 +320,6 @@ void TfraEnterInfo::showFeeBasis(int feeBasisCode, const QDate &expiration,
         dtpLAB->setDate(standingOrder);
 }
 
-void TfraEnterInfo::showDosing(const cvn::DosingDisplay &dosing)
-{
-    for (int day = 0; day < 7; ++day) {
-        m_tabletEdits.at(day)->setText(dosing.tablets.value(day));
-        m_mgEdits.at(day)->setText(dosing.milligrams.value(day));
-    }
-    edtTotT->setText(dosing.totalTablets);
-    edtTotM->setText(dosing.totalMilligrams);
-    const int item = cboPS->findText(dosing.pillStrength);
-    cboPS->setCurrentIndex(item);
-    if (item < 0)
-        cboPS->setEditText(dosing.pillStrength);
-    gbxDailyDosing->setTitle(dosing.caption);
-    ckbTWD->setChecked(dosing.recordWeeklyTotal);
-    lblNTWDval->setCaption(dosing.totalMilligrams);
-}
-
 void TfraEnterInfo::showEntryInProgress(const cvn::EntryInProgress &entry)
 {
     lblFSentry->setText(QStringLiteral("Flow Sheet Entry in Progress:"));
@@ -611,8 +333,12 @@ void TfraEnterInfo::showEntryInProgress(const cvn::EntryInProgress &entry)
     }
 }
 
+void TfraEnterInfo::showDosing(const cvn::DosingDisplay &dosing)
+{
+    fraDosing->showDosing(dosing);
+}
+
 void TfraEnterInfo::markNewPatientFields()
 {
-    cvn::markRequired(cboPS, findChild<QLabel *>(QStringLiteral("lblPillStrength")));
-    ckbTWD->setChecked(false);
+    fraDosing->markNewPatientFields();
 }

@@ -20,6 +20,8 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class TQN508StaticText;
+class TfraComplications;
+class TfraDosing;
 
 namespace cvn {
 class VisitSession;
@@ -51,15 +53,14 @@ public:
 private:
     void buildOutsideLab();
     void buildEntry();
-    void buildDosing(QGridLayout *page);
-    void buildComplications();
     void updateEntryCopies();
 
     cvn::VisitSession &m_session;
     QTabWidget *pcInfo = nullptr;
     QWidget *tsOLD = nullptr;
     QWidget *tsNewFSEntry = nullptr;
-    QWidget *tsComplications = nullptr;
+    TfraComplications *tsComplications = nullptr;
+    TfraDosing *fraDosing = nullptr;
     QWidget *tsHidden = nullptr;
     QLabel *lblEntryComplete = nullptr;
 
@@ -99,30 +100,4 @@ private:
     QPushButton *btnNEntry = nullptr;
     QPushButton *btnNoINR = nullptr;
     QPushButton *btnMissedAppt = nullptr;
-
-    // Weekly dosing.
-    QComboBox *cboPS = nullptr;
-    QCheckBox *ckbTWD = nullptr;
-    QLabel *lblAM = nullptr;
-    QGroupBox *gbxDailyDosing = nullptr;
-    QList<QLineEdit *> m_tabletEdits; // edtCTSun .. edtCTSat
-    QList<QLineEdit *> m_mgEdits; // edtCMSun .. edtCMSat
-    QLineEdit *edtTotT = nullptr;
-    QLineEdit *edtTotM = nullptr;
-    QPushButton *btnDD = nullptr;
-    QPushButton *btnCanDose = nullptr;
-
-    // Complications.
-    QList<QCheckBox *> m_majorBleeds; // ckbMCDeath .. ckbMCother
-    QCheckBox *ckbMinorC = nullptr;
-    QPlainTextEdit *memMinorC = nullptr;
-    QCheckBox *ckbTT = nullptr;
-    QDateEdit *dtpComp = nullptr;
-    QCheckBox *ckbCC = nullptr;
-    QGroupBox *gbxComments = nullptr;
-    QPlainTextEdit *memMCother = nullptr;
-    QPushButton *btnFileC = nullptr;
-    QPushButton *btnCCom = nullptr;
-    QPushButton *btnXComp = nullptr;
-    QLabel *lblARTReminder = nullptr;
 };
