@@ -13,6 +13,7 @@
 #include "app/shell/fTimeout.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/speaker.h"
+#include "app/visit/fraComplications.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
 #include "common/screenreader.h"
@@ -123,6 +124,8 @@ void TfrmCorvane::buildWindow()
     connect(tsDem, &TfraDemographics::pressed, this, &TfrmCorvane::leaveStayOnTop);
     connect(pnlTop, &TfraHeader::userClicked, this, &TfrmCorvane::leaveStayOnTop);
     connect(pnlTop, &TfraHeader::endProgramRequested, this, &TfrmCorvane::endAtRuntime);
+    connect(tsInfo->complications(), &TfraComplications::endProgramRequested, this,
+            &TfrmCorvane::endAtRuntime);
     connect(pnlTop, &TfraHeader::siteParametersApplied, this,
             [this]() { tsExit->applySite(m_session.site(), m_session.encounterGroupEnabled()); });
     connect(tsFlow, &TfraFlowsheet::showTabRequested, this, [this]() { showPage(tsFlow); });
@@ -165,7 +168,6 @@ void TfrmCorvane::buildMenus()
           [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); }}},
         {"mnuNewFlowSheetEntry",
          {u"New Flow Sheet Entry", [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); }}},
-        // The complications entry comes with its page; until then the item shows the page.
         {"Complications1",
          {u"Complications",
           [this]() {

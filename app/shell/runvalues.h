@@ -65,6 +65,10 @@ struct RunValues
     QString Salutation; // "Mr. ", "Ms. " or empty
     QString LetterName;
 
+    // Complications (the complications page): the sum of the weights of its checked boxes;
+    // above 0 there is something to file.
+    int ComplicationCode = 0;
+
     // State of the main form itself.
     int FCreateProgress = 0;
     bool FTabCutWarn = false;

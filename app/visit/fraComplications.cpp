@@ -2,6 +2,8 @@
 
 #include "app/shell/visitsession.h"
 #include "app/visit/visitwidgets.h"
+#include "common/clock.h"
+#include "common/msgbox.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,7 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using cvn::disableAll;
 using cvn::named;
 using cvn::setHint;
 using cvn::visitButton;
@@ -32,35 +33,18 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
     auto *majorRows = new QVBoxLayout(major);
     majorRows->setContentsMargins(6, 0, 6, 2);
     majorRows->setSpacing(0);
-    const struct
-    {
-        const char *name;
-        const char16_t *caption;
-        const char16_t *hint;
-    } majorBoxes[] = {
-        {"ckbMCDeath", u"Death", u"Major Bleeding Complication: Resulting in Death"},
-        {"ckbMCR", u"Bleed into critical area or organ",
-         u"Major Bleed into critical area or organ (e.g., Intracranial, Retroperitoneal, etc.)"},
-        {"ckbMCH", u"Resulting in hospitalization",
-         u"Major Bleeding Complication: Resulting in Hospitalization"},
-        {"ckbMChgb", u"Drop in hemoglobin of 2gm/dl or more",
-         u"Major Bleeding Complication: Drop in Hemoglobin of 2 milligrams per deciliter or more"},
-        {"ckbMCtran", u"Requiring transfusion of 2 or more units",
-         u"Major Bleeding Complication: Requiring transfusion of 2 or more units of blood"},
-        {"ckbMCother", u"Other (add comment)", u"Other Major Bleeding Complication: add comment"},
-    };
-    for (const auto &b : majorBoxes) {
-        auto *check = named(new QCheckBox(QString::fromUtf16(b.caption), major), b.name);
-        setHint(check, QString::fromUtf16(b.hint));
-        check->setAccessibleName(QStringLiteral("Major bleed: ") + QString::fromUtf16(b.caption));
+    for (int i = 0; i <= static_cast<int>(cvn::ComplicationBox::OtherMajor); ++i) {
+        const cvn::ComplicationBoxInfo &b =
+            cvn::complicationBoxInfo(static_cast<cvn::ComplicationBox>(i));
+        auto *check = named(new QCheckBox(b.caption, major), b.name);
+        setHint(check, b.hint);
+        check->setAccessibleName(QStringLiteral("Major bleed: ") + b.caption);
         majorRows->addWidget(check);
         m_majorBleeds << check;
     }
     grid->addWidget(major, 0, 0, 2, 1, Qt::AlignTop);
 
-    const QString minorText = QStringLiteral(
-        "Minor Bleeding Complication: Any other (ecchymosis, epistaxis, hematuria, etc.) without a "
-        "definable cause (i.e. hematuria r/t UTI, bruise r/t trauma, epistaxis r/t URI, etc.).");
+    const QString minorText = cvn::complicationBoxInfo(cvn::ComplicationBox::Minor).hint;
     auto *minor = named(new QGroupBox(QStringLiteral("Minor Bleed"), this), "gbxMinorBleed");
     auto *minorRow = new QHBoxLayout(minor);
     minorRow->setContentsMargins(6, 0, 6, 2);
@@ -85,7 +69,9 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
                          thrombosis),
               "lblTT");
     lblTT->setWordWrap(true);
-    ckbTT = named(new QCheckBox(QStringLiteral("Thrombotic event: EXPLAIN"), thrombosis), "ckbTT");
+    ckbTT = named(new QCheckBox(cvn::complicationBoxInfo(cvn::ComplicationBox::Thrombotic).caption,
+                                thrombosis),
+                  "ckbTT");
     thrombosisRows->addWidget(lblTT);
     thrombosisRows->addWidget(ckbTT);
     grid->addWidget(thrombosis, 1, 1);
@@ -139,8 +125,122 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
     grid->addWidget(lblARTReminder, 4, 0, 1, 2);
     grid->setRowStretch(2, 1);
 
-    // The complication code, its comment and both filings come with the complications.
-    for (QCheckBox *b : m_majorBleeds)
-        b->setEnabled(false);
-    disableAll({ckbMinorC, ckbTT, ckbCC, btnFileC, btnCCom, btnXComp});
+    for (int i = 0; i < cvn::kComplicationBoxCount; ++i) {
+        const auto which = static_cast<cvn::ComplicationBox>(i);
+        connect(box(which), &QCheckBox::toggled, this,
+                [this, which](bool checked) { boxToggled(which, checked); });
+    }
+    connect(ckbCC, &QCheckBox::toggled, this, &TfraComplications::ckbCCClick);
+    connect(btnFileC, &QPushButton::clicked, this, &TfraComplications::btnFileCClick);
+    connect(btnCCom, &QPushButton::clicked, this, &TfraComplications::btnCComClick);
+    connect(btnXComp, &QPushButton::clicked, this, &TfraComplications::btnXCompClick);
+}
+
+QCheckBox *TfraComplications::box(cvn::ComplicationBox which) const
+{
+    switch (which) {
+    case cvn::ComplicationBox::Minor:
+        return ckbMinorC;
+    case cvn::ComplicationBox::Thrombotic:
+        return ckbTT;
+    default:
+        return m_majorBleeds.at(static_cast<int>(which));
+    }
+}
+
+int TfraComplications::code() const
+{
+    return m_session.values().ComplicationCode;
+}
+
+void TfraComplications::markNewPatientFields()
+{
+    btnFileC->setEnabled(false);
+}
+
+cvn::ComplicationSelection TfraComplications::selection() const
+{
+    cvn::ComplicationSelection s;
+    for (int i = 0; i < cvn::kComplicationBoxCount; ++i)
+        s.checked[static_cast<size_t>(i)] = box(static_cast<cvn::ComplicationBox>(i))->isChecked();
+    s.commentChecked = ckbCC->isChecked();
+    s.comment = memMCother->toPlainText();
+    return s;
+}
+
+cvn::ComplicationEntry TfraComplications::entry() const
+{
+    return {code(), dtpComp->date(), cvn::complicationsText(selection())};
+}
+
+// Like the boxes' click handlers of old, this runs also when the program checks or
+// unchecks a box (cancelling, or a box that asks for the comment).
+void TfraComplications::boxToggled(cvn::ComplicationBox which, bool checked)
+{
+    const cvn::ComplicationToggle change =
+        cvn::complicationBoxToggled(code(), which, checked, memMCother->toPlainText().isEmpty());
+    // The code first: checking ckbCC below asks whether there is something to comment on.
+    m_session.values().ComplicationCode = change.code;
+    if (change.comment == cvn::CommentBoxChange::Check)
+        ckbCC->setChecked(true);
+    else if (change.comment == cvn::CommentBoxChange::Uncheck)
+        ckbCC->setChecked(false);
+}
+
+void TfraComplications::ckbCCClick(bool checked)
+{
+    if (!checked) {
+        gbxComments->hide(); // the memo keeps its text
+        return;
+    }
+    if (const std::optional<cvn::AppMessage> refusal = cvn::commentBoxRefusal(code())) {
+        m_session.showMessage(*refusal);
+        ckbCC->setChecked(false);
+        return;
+    }
+    gbxComments->show();
+    memMCother->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraComplications::btnFileCClick()
+{
+    if (code() == 0) {
+        m_session.showMessage(cvn::nothingToFileAloneMessage());
+        return;
+    }
+    if (m_session.showMessage(cvn::fileComplicationsOnlyQuestion()) != IDOK)
+        return;
+    const cvn::RunValues &v = m_session.values();
+    const QStringList parameters = cvn::complicationFilingParameters(
+        {v.PatientId, v.ProviderId, v.ProviderInitials, code(), cvn::complicationsText(selection()),
+         cvn::today(), dtpComp->date()});
+    // A refused filing leaves the page as it was, to be corrected or cancelled.
+    if (!m_session.guardedCall(QStringLiteral("QXKT3 COMPENT"), parameters))
+        return;
+    // Released here, the chart is not released again when the window closes; a failed
+    // release is tried again there while the connection allows.
+    if (m_session.guardedCall(QStringLiteral("QXKT1 UNLOCK"), {v.PatientId})) {
+        m_session.setChartLocked(false);
+        m_session.finish();
+    }
+    Q_EMIT endProgramRequested();
+}
+
+void TfraComplications::btnCComClick()
+{
+    if (code() > 0)
+        Q_EMIT entryCompleteRequested();
+    else
+        m_session.showMessage(cvn::nothingToFileOnCompletionMessage());
+}
+
+void TfraComplications::btnXCompClick()
+{
+    // The code first: the boxes' handlers then leave it at 0 as they are unchecked.
+    m_session.values().ComplicationCode = 0;
+    for (int i = 0; i < cvn::kComplicationBoxCount; ++i)
+        box(static_cast<cvn::ComplicationBox>(i))->setChecked(false);
+    memMCother->clear();
+    ckbCC->setChecked(false);
+    Q_EMIT entryCompleteRequested();
 }

@@ -57,6 +57,8 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
     tsNewFSEntry = page(pcInfo, "tsNewFSEntry", QStringLiteral("New Flow Sheet Entry"));
     tsComplications = new TfraComplications(session, pcInfo);
     pcInfo->addTab(tsComplications, QStringLiteral("Complications"));
+    connect(tsComplications, &TfraComplications::entryCompleteRequested, this,
+            [this]() { showPage(Page::EntryComplete); });
     tsHidden = page(pcInfo, "tsHidden", QStringLiteral("hidden"));
     // Only the program shows this page, once an entry is complete: it has no tab of its own,
     // and choosing any other tab leaves it.
@@ -341,4 +343,5 @@ void TfraEnterInfo::showDosing(const cvn::DosingDisplay &dosing)
 void TfraEnterInfo::markNewPatientFields()
 {
     fraDosing->markNewPatientFields();
+    tsComplications->markNewPatientFields();
 }

@@ -49,6 +49,8 @@ public:
     void showEntryInProgress(const cvn::EntryInProgress &entry);
     // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
     void markNewPatientFields();
+    // The complications page, which the visit's completion and the shell read.
+    TfraComplications *complications() const { return tsComplications; }
 
 private:
     void buildOutsideLab();
