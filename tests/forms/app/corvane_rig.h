@@ -95,6 +95,8 @@ struct CorvaneRig
         server.answer(s("QXKT1 OUTINR"), QStringList {});
         server.answer(s("QXKT1 PCGOAL"), {s("^0")});
         server.answer(s("QXKT2 SHOWRATE"), {s("^0")});
+        // Filing the complications alone.
+        server.answer(s("QXKT3 COMPENT"), {s("1")});
     }
     ~CorvaneRig() { cvn::resetCallLayer(); }
 
