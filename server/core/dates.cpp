@@ -61,6 +61,32 @@ QString shortDate(const QDate &day)
     return day.toString(QStringLiteral("MM/dd/yy"));
 }
 
+QDate dayOfShortDate(const QString &text, const QDate &today)
+{
+    const QStringList fields = text.trimmed().split(u'/');
+    if (fields.size() != 3)
+        return {};
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString &f = fields.at(i);
+        const bool yearField = i == 2;
+        if (f.isEmpty() || f.size() > (yearField ? 4 : 2) || (yearField && f.size() % 2 != 0))
+            return {};
+        for (QChar c : f)
+            if (c < u'0' || c > u'9')
+                return {};
+        numbers[i] = f.toInt();
+    }
+    int year = numbers[2];
+    if (fields.at(2).size() == 2) {
+        const int first = today.year() - 50;
+        year = first - first % 100 + year;
+        if (year < first)
+            year += 100;
+    }
+    return QDate(year, numbers[0], numbers[1]);
+}
+
 QDateTime clinicNow(Store &store, const ServerConfig &config)
 {
     const QByteArray zoneName = store.setting(QStringLiteral("time_zone")).trimmed().toUtf8();

@@ -27,6 +27,10 @@ QString serverDate(const QDate &day);
 QDate dayOfServerDate(const QString &text);
 // MM/DD/YY, the short date form of an en_US workstation.
 QString shortDate(const QDate &day);
+// A date the program sent in that form: month/day/year with one or two digits for month
+// and day and two or four for the year; a two-digit year is the one in the hundred years
+// from 50 years before today's year. Invalid when the text is no such date.
+QDate dayOfShortDate(const QString &text, const QDate &today);
 
 // The clinic's wall clock: ServerConfig::clock in the zone named by the "time_zone"
 // setting (an IANA name), or in the system's zone when it is not set or unknown.

@@ -1,6 +1,7 @@
 #include "server/core/store.h"
 
 #include "server/patient/clinicstore.h"
+#include "server/record/complicationstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
@@ -61,6 +62,12 @@ CREATE TABLE audit (
 )sql";
 }
 
+// A step that adds nothing: the number is taken by a change merged separately.
+const char *reservedStep()
+{
+    return "";
+}
+
 // Each step moves the schema from version index to index + 1; each area keeps the
 // tables it adds beside its store. Steps are only ever appended: a database in the field
 // is at one of these versions.
@@ -69,6 +76,8 @@ const char *(*const kMigrations[])() = {
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
     recordHistorySchema, // 4: record/historystore.cpp
+    reservedStep, // 5: held for the preferences' heading record, merged on its own branch
+    complicationSchema, // 6: record/complicationstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

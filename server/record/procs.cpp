@@ -176,6 +176,7 @@ void registerRecordProcedures(ProcedureRegistry &registry)
     registry.add(readsOnly({QStringLiteral("QXKT1 OUTINR"), outsideInrs}));
     registry.add(readsOnly({QStringLiteral("QXKT1 PCGOAL"), percentInGoal}));
     registry.add(readsOnly({QStringLiteral("QXKT2 SHOWRATE"), showRate}));
+    registerComplicationProcedures(registry);
 }
 
 } // namespace cvn::srv

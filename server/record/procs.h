@@ -5,6 +5,9 @@ namespace cvn::srv {
 
 class ProcedureRegistry;
 
+// The record load's procedures, and those of complicationprocs.cpp with them.
 void registerRecordProcedures(ProcedureRegistry &registry);
+// "QXKT3 COMPENT", complications filed alone (complicationprocs.cpp).
+void registerComplicationProcedures(ProcedureRegistry &registry);
 
 } // namespace cvn::srv

@@ -229,6 +229,16 @@ protected:
             run(clinician, "QXKT2 SHOWRATE", {patient});
             run(clinician, "QXKT1 LOCK", {patient + u'^' + QString::number(clinician.duz)});
             run(nurse, "QXKT1 LOCK", {patient + u'^' + QString::number(nurse.duz)});
+            // Complications filed alone: into the entry of their period, and older than
+            // every visit (the first entry).
+            for (const int daysBack : {2, 4000}) {
+                const Outcome filed =
+                    run(clinician, "QXKT3 COMPENT",
+                        {patient, QString::number(clinician.duz), QStringLiteral("101"),
+                         QStringLiteral("MB:Death^Thrombotic event^^         entered: today -CD"),
+                         today.addDays(-daysBack).toString(QStringLiteral("MM/dd/yy"))});
+                EXPECT_TRUE(filed.ok) << filed.error.toStdString();
+            }
             run(clinician, "QXKT1 GETPT");
             run(clinician, "QXKT1 UNLOCK", {patient});
         }
