@@ -91,7 +91,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QLineEdit::focusOutEvent(event);
-        if (leavesField(event) && left)
+        if (!leavesField(event))
+            return;
+        // A long value (0.8333333 tablets) shows from its start once the user moves on.
+        setCursorPosition(0);
+        if (left)
             left();
     }
 
@@ -454,7 +458,8 @@ void TfraDosing::btnDDClick()
     }
     setEditing(true);
     gbxDailyDosing->setTitle(QStringLiteral("New Daily Dosing"));
-    m_tabletEdits.at(0)->setFocus(Qt::OtherFocusReason);
+    // As Tab would: its text selected, so that typing replaces it.
+    m_tabletEdits.at(0)->setFocus(Qt::TabFocusReason);
 }
 
 void TfraDosing::btnCanDoseClick()

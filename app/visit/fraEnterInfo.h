@@ -49,6 +49,8 @@ public:
     void showEntryInProgress(const cvn::EntryInProgress &entry);
     // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
     void markNewPatientFields();
+    // The dosing area of the new entry (strength, schedule, what is filed).
+    TfraDosing &dosing() const { return *fraDosing; }
 
 private:
     void buildOutsideLab();
