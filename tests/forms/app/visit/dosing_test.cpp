@@ -6,6 +6,7 @@
 #include "app/visit/fraEnterInfo.h"
 #include "common/screenreader.h"
 #include "controls/qn508statictext.h"
+#include "controls/qxcombobox.h"
 #include "corvane_rig.h"
 
 #include <QApplication>
@@ -493,6 +494,36 @@ TEST(DosingArea, NoRecordedPatternSuggestsATabletADay)
     EXPECT_EQ(w.texts(false), QStringList(7, s("2.5")));
     EXPECT_EQ(w.totT()->text(), s("7"));
     EXPECT_EQ(w.group()->title(), s("Suggested Daily Dosing"));
+}
+
+TEST(DosingArea, ANewPatientsClinicChangeBringsItsStrength)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 PTCHECK"), {s("1")});
+    rig.server.answer(s("QXKTSET GETCLINS"),
+                      {s("HEADER"), s("NORTH^12;ANTICOAG CLINIC"), s("SOUTH^14;SOUTH")});
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Add patient to file and continue?"), IDYES);
+    boxes.allowUnexpected();
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    DosingControls c {form.get()};
+    EXPECT_EQ(c.ps()->currentText(), s("5"));
+    EXPECT_EQ(c.texts(false), QStringList(7, s("5")));
+
+    // The southern clinic's tablets are 2.5 mg: the milligrams stay, the tablets follow.
+    QStringList south = siteRecord("SOUTH");
+    south[1] = s("DR WHO^MD^CLINIC^555|556^HEADING^2.5");
+    rig.server.answer(s("QXKTSET GET"), south);
+    auto *site = child<TQXComboBox>(form.get(), "cbxSite");
+    site->setItemIndex(static_cast<int>(site->items().toStringList().indexOf(s("SOUTH^14;SOUTH"))));
+    Q_EMIT site->change();
+    EXPECT_EQ(form->runValues().PillStrength, 2.5f);
+    EXPECT_EQ(c.ps()->currentText(), s("2.5"));
+    EXPECT_EQ(c.texts(true), QStringList(7, s("2")));
+    EXPECT_EQ(c.texts(false), QStringList(7, s("5")));
+    form->close();
 }
 
 } // namespace
