@@ -197,7 +197,11 @@ TfraDosing::TfraDosing(cvn::VisitSession &session, QWidget *parent)
             const Kind kind = view.kind;
             e->keyReleased = [this, kind, day]() { recomputeDay(kind, day); };
             e->changedWithoutKey = [this, kind, day]() { recomputeDay(kind, day); };
-            e->left = [this, kind]() { leftDayEdit(kind); };
+            // Leaving settles the day too, in case a message box took the key's release.
+            e->left = [this, kind, day]() {
+                recomputeDay(kind, day);
+                leftDayEdit(kind);
+            };
             connect(e, &QLineEdit::textChanged, this,
                     [this, kind, day]() { dayTextChanged(kind, day); });
             grid->addWidget(e, kind == Kind::Tablets ? 1 : 2, day + 1);
@@ -362,6 +366,8 @@ void TfraDosing::dayTextChanged(Kind kind, int day)
             return;
         values.FTabCutWarn = true;
         m_session.showMessage(cvn::partialTabletMessage());
+        // A real box takes the release of the key that raised it: the day follows now.
+        recomputeDay(kind, day);
         // The warning leaves what was typed alone and typing goes on after it: selecting the
         // fraction here let the next digit replace it (1.25 became 1.5).
         e->setCursorPosition(static_cast<int>(e->text().size()));
@@ -371,6 +377,7 @@ void TfraDosing::dayTextChanged(Kind kind, int day)
         return;
     values.FDosageWarn = true;
     m_session.showMessage(cvn::excessiveDosageMessage());
+    recomputeDay(kind, day);
     // A value written from the tablets is selected to draw the eye; one being typed keeps
     // its caret, for the same reason as above.
     if (e->hasFocus())

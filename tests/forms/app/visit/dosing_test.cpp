@@ -157,7 +157,7 @@ TEST(DosingArea, AScreenReaderReachesTheTotals)
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), f.totM());
     }
-    cvn::setScreenReaderProbes({{}, {}, []() { return false; }});
+    cvn::setScreenReaderProbes({});
 }
 
 TEST(DosingArea, TheRecomputeRunsOnKeyRelease)
@@ -216,6 +216,26 @@ TEST(DosingArea, FractionWarningOnceUntilLeavingAndTypingStands)
     EXPECT_EQ(f.mg(3)->text(), s("6.25"));
     EXPECT_EQ(boxes.shown().size(), 2);
     EXPECT_FALSE(f.tablets(3)->hasSelectedText());
+}
+
+// A real message box takes the release of the key that raised it, and the user may leave
+// before any release: the day follows all the same.
+TEST(DosingArea, ADayFollowsWithoutItsKeyRelease)
+{
+    ScriptedMessageBoxes boxes;
+    DosingFrame f;
+    f.startEditing();
+    type(s("0."));
+    boxes.expect(s("Fractions of tablets"));
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_2);
+    EXPECT_EQ(f.tablets(0)->text(), s("0.2"));
+    EXPECT_EQ(f.mg(0)->text(), s("1"));
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_2);
+    DosingControls::focus(f.tablets(1));
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_3);
+    DosingControls::focus(f.tablets(2));
+    EXPECT_EQ(f.mg(1)->text(), s("15"));
+    EXPECT_EQ(f.frame->filedDosing().dailyMgText(), s("1|15|5|5|5|5|5"));
 }
 
 TEST(DosingArea, ExcessiveDoseWarnsOnceAndTheValueStays)
