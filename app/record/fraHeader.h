@@ -77,6 +77,8 @@ Q_SIGNALS:
     void siteParametersApplied();
     // The user changed the goal range: figures computed for the stored goal are dimmed.
     void goalRangeChanged();
+    // A new patient's clinic change set the pill strength in force (PillStrength) again.
+    void pillStrengthReset();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

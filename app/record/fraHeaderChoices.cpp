@@ -250,7 +250,8 @@ void TfraHeader::cbxSiteChange()
         m_session.site() = change->load.site;
         applySiteLoad(change->load);
     }
-    // A new patient's pill strength (cboPS) follows with the dosing entry.
+    if (change->pillStrengthUpdated)
+        Q_EMIT pillStrengthReset();
 }
 
 void TfraHeader::cbxIndicChange()

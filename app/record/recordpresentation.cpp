@@ -5,15 +5,6 @@
 
 namespace cvn {
 
-namespace {
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-} // namespace
-
 PreferencesDisplay preferencesOf(const AnticoagRecord &record)
 {
     PreferencesDisplay p;
@@ -65,22 +56,11 @@ HeaderFlags headerFlagsOf(const AnticoagRecord &record, const RunValues &values)
 DosingDisplay dosingOf(const NewestEntryDosing &dosing)
 {
     DosingDisplay d;
-    d.pillStrength = number(dosing.pillStrength);
     if (dosing.fromDailyMg) {
-        d.milligrams = dosing.dailyMg;
-        d.tablets = QStringList(7, QString());
-        d.totalMilligrams = number(dosing.totalMg);
+        d.schedule = scheduleFromDailyMg(dosing.dailyMg.join(u'|'), dosing.pillStrength);
         return d;
     }
-    d.tablets = dosing.dailyTablets;
-    double total = 0;
-    for (const QString &tablets : dosing.dailyTablets) {
-        const double mg = tablets.toDouble() * dosing.pillStrength;
-        d.milligrams.append(number(mg));
-        total += mg;
-    }
-    d.totalTablets = QString::number(dosing.totalTablets);
-    d.totalMilligrams = number(total);
+    d.schedule = suggestedSchedule(dosing.pillStrength);
     if (dosing.suggested)
         d.caption = QStringLiteral("Suggested Daily Dosing");
     return d;

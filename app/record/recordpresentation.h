@@ -20,9 +20,8 @@ PreferencesDisplay preferencesOf(const AnticoagRecord &record);
 QString newPatientPhoneLine(const ContactDisplay &contact);
 HeaderFlags headerFlagsOf(const AnticoagRecord &record, const RunValues &values);
 
-// The grid of the newest entry. Milligrams per day follow from tablets (tablets × strength);
-// tablets from milligrams come with the dosing rules of the visit entry, so they stay empty
-// for a daily milligram pattern until then.
+// The dosing of the newest entry: its daily milligrams with their tablets at the strength
+// (TabletsFromMg), or one tablet a day (MgFromTablets).
 DosingDisplay dosingOf(const NewestEntryDosing &dosing);
 
 // The unfinished visit ("TEMPSAVE"): the comments of the entry with the highest entry number

@@ -14,6 +14,7 @@
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/speaker.h"
 #include "app/visit/fraComplications.h"
+#include "app/visit/fraDosing.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
 #include "common/screenreader.h"
@@ -131,6 +132,9 @@ void TfrmCorvane::buildWindow()
     connect(tsFlow, &TfraFlowsheet::showTabRequested, this, [this]() { showPage(tsFlow); });
     connect(pnlTop, &TfraHeader::goalRangeChanged, this,
             [this]() { tsDem->chartPanel().goalRangeChanged(); });
+    connect(pnlTop, &TfraHeader::pillStrengthReset, this,
+            [this]() { tsInfo->dosing().showPillStrengthInForce(); });
+    tsFlow->setDailyDosingPending([this]() { return tsInfo->dosing().changePending(); });
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -295,7 +299,8 @@ void TfrmCorvane::SetStaticTextTabStopTrue()
 
 void TfrmCorvane::SetDosingTabOrders()
 {
-    // The dosing grid arrives with the visit entry; nothing to order yet.
+    // The grid's order is the frame's own; a screen reader also reaches the totals.
+    tsInfo->dosing().setTotalsTabStops(true);
 }
 
 bool TfrmCorvane::TimeoutCondition() const

@@ -51,6 +51,8 @@ public:
     void markNewPatientFields();
     // The complications page, which the visit's completion and the shell read.
     TfraComplications *complications() const { return tsComplications; }
+    // The dosing area of the new entry (strength, schedule, what is filed).
+    TfraDosing &dosing() const { return *fraDosing; }
 
 private:
     void buildOutsideLab();

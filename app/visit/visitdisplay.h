@@ -1,20 +1,19 @@
 // What the record load hands to the visit pages to show, already worked out by its rules.
 #pragma once
 
+#include "app/visit/dosing.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 namespace cvn {
 
-// The weekly dosing grid, Sunday first.
+// The weekly dosing the visit starts from (the last visit's, or the suggested one); the
+// dosing area shows it by its own rules.
 struct DosingDisplay
 {
-    QStringList tablets; // seven texts
-    QStringList milligrams; // seven texts
-    QString totalTablets;
-    QString totalMilligrams;
-    QString pillStrength; // as cboPS shows it
+    DosingSchedule schedule; // with the pill strength in force
     QString caption = QStringLiteral("Current Daily Dosing");
     bool recordWeeklyTotal = true; // ckbTWD
 };

@@ -140,11 +140,7 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
          [&]() {
              innerPage("tsNewFSEntry");
              cvn::DosingDisplay d;
-             d.tablets = {s("1"), s("1.5"), s("1"), s("1.5"), s("1"), s("1.5"), s("1")};
-             d.milligrams = {s("5"), s("7.5"), s("5"), s("7.5"), s("5"), s("7.5"), s("5")};
-             d.totalTablets = s("8.5");
-             d.totalMilligrams = s("42.5");
-             d.pillStrength = s("5");
+             d.schedule = cvn::scheduleFromDailyMg(s("5|7.5|5|7.5|5|7.5|5"), 5.0f);
              child<TfraEnterInfo>(form.get(), "tsInfo")->showDosing(d);
              child<TfraEnterInfo>(form.get(), "tsInfo")
                  ->showEntryInProgress({{s("Doing well.")}, s("Back in two weeks"), {}, {}});
@@ -482,11 +478,7 @@ TEST(FrameLayout, RecordValuesShowOnTheirPages)
 
     // The dosing grid: a strength outside the list is typed into the box.
     cvn::DosingDisplay d;
-    d.tablets = {s("1"), s("1"), s("1"), s("1"), s("1"), s("1"), s("1")};
-    d.milligrams = {s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5"), s("3.5")};
-    d.totalTablets = s("7");
-    d.totalMilligrams = s("24.5");
-    d.pillStrength = s("3.5");
+    d.schedule = cvn::suggestedSchedule(3.5f);
     d.caption = s("Suggested Daily Dosing");
     d.recordWeeklyTotal = false;
     TfraEnterInfo *info = child<TfraEnterInfo>(form.get(), "tsInfo");
@@ -497,7 +489,7 @@ TEST(FrameLayout, RecordValuesShowOnTheirPages)
     EXPECT_EQ(text("lblNTWDval"), s("24.5"));
     EXPECT_EQ(child<QGroupBox>(form.get(), "gbxDailyDosing")->title(), s("Suggested Daily Dosing"));
     EXPECT_FALSE(checkedBox("ckbTWD"));
-    d.pillStrength = s("7.5");
+    d.schedule = cvn::suggestedSchedule(7.5f);
     info->showDosing(d);
     EXPECT_EQ(child<QComboBox>(form.get(), "cboPS")->currentIndex(), 7);
 

@@ -62,20 +62,18 @@ TEST(RecordPresentation, DosingGridOfTheNewestEntry)
     // No daily pattern: a tablet a day at the strength, suggested.
     const DosingDisplay tablets =
         dosingOf(newestEntryDosing(readFlowHeader(s("0,0|12/20/26^4^2.5^^2.5^^")), 5.0f));
-    EXPECT_EQ(tablets.tablets, QStringList(7, s("1")));
-    EXPECT_EQ(tablets.milligrams, QStringList(7, s("2.5")));
-    EXPECT_EQ(tablets.totalTablets, s("7"));
-    EXPECT_EQ(tablets.totalMilligrams, s("17.5"));
-    EXPECT_EQ(tablets.pillStrength, s("2.5"));
+    EXPECT_EQ(tablets.schedule, suggestedSchedule(2.5f));
+    EXPECT_EQ(tablets.schedule.mg[6], 2.5f);
     EXPECT_EQ(tablets.caption, s("Suggested Daily Dosing"));
 
-    // A milligram pattern: the milligrams as recorded, the tablets left to the dosing rules.
+    // A milligram pattern: the milligrams as recorded with their tablets at the strength.
     const DosingDisplay mg = dosingOf(
         newestEntryDosing(readFlowHeader(s("0,0|12/20/26^4^2.5^^5^35^5|5|2.5|5|5|5|")), 5.0f));
-    EXPECT_EQ(mg.milligrams,
-              (QStringList {s("5"), s("5"), s("2.5"), s("5"), s("5"), s("5"), s("0")}));
-    EXPECT_EQ(mg.totalMilligrams, s("27.5"));
-    EXPECT_EQ(mg.tablets, QStringList(7, QString()));
+    const std::array<float, 7> milligrams {5, 5, 2.5f, 5, 5, 5, 0};
+    const std::array<float, 7> tabletsOfMg {1, 1, 0.5f, 1, 1, 1, 0};
+    EXPECT_EQ(mg.schedule.mg, milligrams);
+    EXPECT_EQ(mg.schedule.tablets, tabletsOfMg);
+    EXPECT_EQ(mg.schedule.strength, 5.0f);
     EXPECT_EQ(mg.caption, s("Current Daily Dosing"));
 }
 
