@@ -1,6 +1,7 @@
 #include "server/core/store.h"
 
 #include "server/patient/clinicstore.h"
+#include "server/record/headingstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
@@ -69,6 +70,7 @@ const char *(*const kMigrations[])() = {
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
     recordHistorySchema, // 4: record/historystore.cpp
+    teamListSchema, // 5: record/headingstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
