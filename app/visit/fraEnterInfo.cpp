@@ -616,3 +616,8 @@ void TfraEnterInfo::markNewPatientFields()
     cvn::markRequired(cboPS, findChild<QLabel *>(QStringLiteral("lblPillStrength")));
     ckbTWD->setChecked(false);
 }
+
+void TfraEnterInfo::showMorningMeds(bool shown)
+{
+    lblAM->setVisible(shown);
+}
