@@ -545,7 +545,10 @@ void TfraPreferences::fillHeading(cvn::HeadingInputs &in) const
 {
     const cvn::RunValues &values = m_session.values();
     in.startDate = edtSDate->text();
-    in.stopDate = edtStop->text();
+    // A stored "Indefinite" shows as the hidden "Undetermined" box with no date: it is sent
+    // back as it came, not lost to an empty stop date.
+    in.stopDate = edtStop->text().isEmpty() && ckbNoStop->isChecked() ? QStringLiteral("Indefinite")
+                                                                      : edtStop->text();
     in.duration = edtDur->text();
     in.orientationDate = edtODate->text();
     in.agreementFlag = ckbSA->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
