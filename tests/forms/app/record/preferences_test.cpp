@@ -3,6 +3,7 @@
 // the required fields and Save/Exit with the heading it files.
 #include "app/record/fBridgeCommentsDialog.h"
 #include "app/record/fraPreferences.h"
+#include "broker/rpccall.h"
 #include "common/clock.h"
 #include "common/workstation.h"
 #include "controls/qn508statictext.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +265,15 @@ TEST(Preferences, DischargeSavedAndExitedFilesTheHeadingAndTheTeamList)
     const QStringList calls = rig.calls();
     EXPECT_LT(calls.indexOf(s("QXKT1 ADDTOP")), calls.indexOf(s("QXKT1 TERASE")));
     EXPECT_LT(calls.indexOf(s("QXKT1 TERASE")), calls.lastIndexOf(s("QXKT1 UNLOCK")));
+    // Not in the call log, unlike the team list.
+    QString logged;
+    for (int i = 0; i < RPCLogCount(); ++i) {
+        QStringList entry;
+        RPCLogEntry(i, entry);
+        logged += entry.join(u'\n');
+    }
+    EXPECT_FALSE(logged.contains(s("QXKT1 ADDTOP")));
+    EXPECT_TRUE(logged.contains(s("QXKT1 TERASE")));
     const auto keys = headingKeys(rig);
     ASSERT_EQ(keys.size(), 9);
     EXPECT_EQ(keys.at(0), (QPair<QString, QString> {s("0"), s("123")}));
@@ -375,6 +386,9 @@ TEST(Preferences, BridgingCancelEmptiesTheComments)
         auto *memo = child<QPlainTextEdit>(dialog, "memBridgeComments");
         memo->setFocus();
         QTest::keyClicks(memo, s("hold 5 days"));
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            dialog->grab().save(QDir(dir).filePath(s("bridging-comments.png")));
         child<QPushButton>(dialog, "btnCancel")->click();
     });
     w.toggle("ckbBridging");
