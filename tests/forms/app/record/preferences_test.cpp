@@ -376,6 +376,49 @@ TEST(Preferences, RequiredFieldsCallTheFocusBack)
     EXPECT_TRUE(waitUntil([start]() { return start->hasFocus(); }));
 }
 
+TEST(Preferences, ANewPatientMustGiveOrientationAndDuration)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 PTCHECK"), {s("1")});
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Add patient to file and continue?"), IDYES);
+    PreferencesWindow w(rig);
+    ASSERT_TRUE(w.form->runValues().IsNewPatient);
+    // A heading alone is no way to enter a new patient.
+    EXPECT_FALSE(w.get<QPushButton>("btnSExit")->isEnabled());
+    const struct
+    {
+        const char *field;
+        const char *text;
+        const char *caption;
+    } fields[] = {
+        {"edtODate",
+         "Orientation Date is required for New Patients.\r\nPlease choose a valid date...",
+         "Orientation Date Required"},
+        {"edtDur",
+         "Duration is required for New Patients.\r\nPlease enter valid number of days (or "
+         "indefinite)...",
+         "Duration Required"},
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        w.focus(f.field);
+        w.press(Qt::Key_A, Qt::ControlModifier);
+        w.press(Qt::Key_Delete);
+        boxes.expect(s(f.text));
+        w.press(Qt::Key_Tab);
+        EXPECT_EQ(boxes.shown().last().caption, s(f.caption));
+        EXPECT_TRUE(boxes.shown().last().flags & MB_ICONWARNING);
+        auto *edit = w.get<QLineEdit>(f.field);
+        EXPECT_TRUE(waitUntil([edit]() { return edit->hasFocus(); }));
+        // Filled, it may be left.
+        w.type(s("1"));
+        const qsizetype shown = boxes.shown().size();
+        w.press(Qt::Key_Tab);
+        EXPECT_EQ(boxes.shown().size(), shown);
+    }
+}
+
 TEST(Preferences, BridgingCancelEmptiesTheComments)
 {
     CorvaneRig rig;
