@@ -1,6 +1,7 @@
 #include "app/record/fraDemographics.h"
 
 #include "app/record/chartpanel.h"
+#include "app/record/heading.h"
 #include "app/record/pagewidgets.h"
 #include "common/clock.h"
 #include "controls/inrchart.h"
@@ -209,4 +210,10 @@ void TfraDemographics::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
     Q_EMIT pressed();
+}
+
+void TfraDemographics::fillHeading(cvn::HeadingInputs &in) const
+{
+    in.reminderLines = cvn::memoLines(memRemind->toPlainText());
+    in.reminderDate = dtpRemind->date();
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class TQN508StaticText;
 
 namespace cvn {
+struct HeadingInputs;
 class InrChartPanel;
 class VisitSession;
 } // namespace cvn
@@ -37,6 +38,8 @@ public:
     void showLastHct(const QString &value, const QString &date, bool hemoglobin);
     // A stored reminder: its date and text; the button then reads "View &Reminder".
     void showReminder(const QDate &date, const QStringList &lines);
+    // The reminder's text and date, for the heading.
+    void fillHeading(cvn::HeadingInputs &in) const;
 
 Q_SIGNALS:
     // A mouse press on the page (the main window leaves stay-on-top).

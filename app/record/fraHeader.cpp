@@ -1,5 +1,6 @@
 #include "app/record/fraHeader.h"
 
+#include "app/record/heading.h"
 #include "app/record/inrgoal.h"
 #include "app/record/pagewidgets.h"
 #include "app/record/recorddata.h"
@@ -296,6 +297,32 @@ void TfraHeader::colourLastInr()
     pnlINR->setPalette(panel);
     for (QWidget *label : std::initializer_list<QWidget *> {lblLastINR, lblINRval, lblINRdt})
         paintText(label, inGoal ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+void TfraHeader::showAppliedPreferences(const cvn::ApplyResult &applied)
+{
+    lblMSG->setCaption(applied.machineMessageText);
+    if (applied.showComplex)
+        lblComplex->setVisible(*applied.showComplex);
+    lblSign->setCaption(applied.agreementText);
+    QString people = applied.peopleMessage;
+    people.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    cvn::showWhole(lblPMsg, people, sbxPMsg->width());
+    sbxPMsg->setVisible(!people.isEmpty());
+}
+
+void TfraHeader::fillHeading(cvn::HeadingInputs &in) const
+{
+    in.goalText = cbxINRGoal->currentText();
+    in.indicationText = cbxIndic->text();
+    in.indicationCode = edtICD9->text();
+}
+
+void TfraHeader::showDischarge(bool discharged)
+{
+    lblComplex->setText(discharged ? QStringLiteral("Inactive Patient")
+                                   : QStringLiteral("Complex Patient"));
+    lblComplex->setVisible(discharged);
 }
 
 void TfraHeader::showFlags(const cvn::HeaderFlags &flags)

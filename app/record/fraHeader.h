@@ -27,7 +27,9 @@ class TQXComboBox;
 
 namespace cvn {
 class VisitSession;
-}
+struct ApplyResult;
+struct HeadingInputs;
+} // namespace cvn
 
 class TfraHeader : public QFrame
 {
@@ -51,6 +53,12 @@ public:
     // permissions, signed agreement, incomplete entry).
     void showContact(const cvn::ContactDisplay &contact);
     void showFlags(const cvn::HeaderFlags &flags);
+    // Apply on the preferences page: permissions, complexity, agreement and people.
+    void showAppliedPreferences(const cvn::ApplyResult &applied);
+    // The goal and the indication with its code, for the heading.
+    void fillHeading(cvn::HeadingInputs &in) const;
+    // "d/c from clinic" checked ("Inactive Patient" shown) or unchecked (hidden).
+    void showDischarge(bool discharged);
     // The record's goal range and indication (line 4 of the anticoagulation record): the goal
     // box's text, the indication chosen as typed (its code from the item, else the record's).
     void showRecordChoices(const QString &goalRange, const QString &indicationText,

@@ -1,9 +1,16 @@
 #include "app/record/fraPreferences.h"
 
+#include "app/record/fBridgeCommentsDialog.h"
+#include "app/record/heading.h"
 #include "app/record/pagewidgets.h"
 #include "app/record/recorddata.h"
+#include "app/shell/runvalues.h"
+#include "app/shell/visitsession.h"
+#include "common/clock.h"
+#include "common/workstation.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -14,11 +21,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using cvn::named;
 
 namespace {
+
+// "&OK" at its own width, or "&Revise" at least 50 pixels wide once days are restricted.
+void showRevise(QPushButton *button, bool revise)
+{
+    button->setText(revise ? QStringLiteral("&Revise") : QStringLiteral("&OK"));
+    button->setMinimumWidth(revise ? std::max(50, button->sizeHint().width()) : 0);
+}
 
 QLabel *caption(QWidget *parent, const char *name, const QString &text)
 {
@@ -109,6 +124,7 @@ TfraPreferences::TfraPreferences(cvn::VisitSession &session, QWidget *parent)
                                   btnSExit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+    wire();
 }
 
 void TfraPreferences::buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLayout *middle)
@@ -142,8 +158,6 @@ void TfraPreferences::buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLay
     ckbPmsg = box(group, "ckbPmsg",
                   QStringLiteral("Pt has given permission to leave msg with person(s) listed "
                                  "below:"));
-    // Checking it opens the people list; that switch comes with Apply.
-    ckbPmsg->setEnabled(false);
     memPeople = memo(group, "memPeople");
     memPeople->setAccessibleName(QStringLiteral("Person(s) allowed to take a message"));
     // Editable only while ckbPmsg is checked.
@@ -216,8 +230,6 @@ void TfraPreferences::buildStanding(QWidget *group, QHBoxLayout *top, QHBoxLayou
     ckbSA = box(group, "ckbSA", QStringLiteral("Signed Agreement"));
     ckbDC = box(group, "ckbDC", QStringLiteral("d/c from clinic"));
     ckbDC->setAccessibleName(QStringLiteral("Discharged from clinic"));
-    // The discharge switches half the window; it comes with the discharge.
-    ckbDC->setEnabled(false);
     column->addWidget(ckbSA);
     column->addWidget(ckbDC);
     column->addStretch();
@@ -262,10 +274,6 @@ void TfraPreferences::buildRestrictions(QWidget *group)
     btnRCan->setFixedWidth(30);
     days->addWidget(btnROK);
     days->addWidget(btnRCan);
-    // Opening, accepting and cancelling the restriction come with the preferences.
-    ckbRestrict->setEnabled(false);
-    btnROK->setEnabled(false);
-    btnRCan->setEnabled(false);
     pnlRestrict->hide();
     restrictRow->addWidget(ckbRestrict);
     restrictRow->addWidget(pnlRestrict);
@@ -279,9 +287,6 @@ void TfraPreferences::buildRestrictions(QWidget *group)
     ckbBridgeComments =
         box(group, "ckbBridgeComments", QStringLiteral("View/Edit Bridging Comments"),
             QStringLiteral("Click to View/Edit Bridging Comments"));
-    // Both open the bridging comments dialog; that comes with the preferences.
-    ckbBridging->setEnabled(false);
-    ckbBridgeComments->setEnabled(false);
     ckbBridgeComments->hide();
     bridgingRow->addWidget(ckbBridging);
     bridgingRow->addWidget(ckbBridgeComments);
@@ -293,12 +298,273 @@ void TfraPreferences::buildRestrictions(QWidget *group)
     cvn::setHint(
         btnSExit,
         QStringLiteral("Save changes and close the program.  No flowsheet entry is made."));
-    // Apply and Save/Exit come with the preferences filing.
-    btnCUpdate->setEnabled(false);
-    btnSExit->setEnabled(false);
     bridgingRow->addWidget(btnCUpdate);
     bridgingRow->addWidget(btnSExit);
     rows->addLayout(bridgingRow);
+}
+
+void TfraPreferences::wire()
+{
+    connect(memSpInE, &QPlainTextEdit::textChanged, this, [this]() { m_specialChanged = true; });
+    connect(memRisk, &QPlainTextEdit::textChanged, this, [this]() { m_risksChanged = true; });
+    connect(memPeople, &QPlainTextEdit::textChanged, this, [this]() { m_peopleChanged = true; });
+    connect(btnCUpdate, &QPushButton::clicked, this, &TfraPreferences::Apply);
+    connect(ckbPmsg, &QCheckBox::clicked, this, &TfraPreferences::ckbPmsgClick);
+    connect(ckbDC, &QCheckBox::clicked, this, &TfraPreferences::ckbDCClick);
+    connect(ckbRestrict, &QCheckBox::clicked, this, &TfraPreferences::ckbRestrictClick);
+    for (QCheckBox *day : {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
+        connect(day, &QCheckBox::toggled, this, &TfraPreferences::dayBoxChanged);
+    connect(btnROK, &QPushButton::clicked, this, &TfraPreferences::btnROKClick);
+    connect(btnRCan, &QPushButton::clicked, this, &TfraPreferences::btnRCanClick);
+    connect(ckbBridging, &QCheckBox::clicked, this, &TfraPreferences::ckbBridgingClick);
+    connect(ckbBridgeComments, &QCheckBox::clicked, this, &TfraPreferences::ckbBridgeCommentsClick);
+    connect(btnSExit, &QPushButton::clicked, this, &TfraPreferences::btnSExitClick);
+    for (QLineEdit *required : {edtSDate, edtODate, edtDur})
+        required->installEventFilter(this);
+}
+
+void TfraPreferences::setBridgeDialog(TBridgeCommentDlg *dialog)
+{
+    m_bridgeDialog = dialog;
+}
+
+bool TfraPreferences::quiet() const
+{
+    return !m_session.running();
+}
+
+bool TfraPreferences::loadWantsApply() const
+{
+    const QStringList people = cvn::memoLines(memPeople->toPlainText());
+    return ckbMsg->isChecked() || ckbAMmeds->isChecked()
+        || (!people.isEmpty() && !people.first().isEmpty());
+}
+
+bool TfraPreferences::discharged() const
+{
+    return ckbDC->isChecked();
+}
+
+void TfraPreferences::Apply()
+{
+    cvn::RunValues &values = m_session.values();
+    cvn::ApplyInputs in;
+    in.morningMeds = ckbAMmeds->isChecked();
+    in.machineMessages = ckbMsg->isChecked();
+    in.complex = rbComp->isChecked();
+    in.standard = rbStand->isChecked();
+    in.discharged = ckbDC->isChecked();
+    in.agreement = ckbSA->isChecked();
+    in.peopleAllowed = ckbPmsg->isChecked();
+    in.people = cvn::memoLines(memPeople->toPlainText());
+    in.complexityLevel = values.ComplexityLevel;
+    const cvn::ApplyResult r = cvn::applyPreferences(in);
+    values.MorningMedsFlag = r.morningMedsFlag;
+    values.MessagePermissionFlag = r.messagePermissionFlag;
+    values.AgreementFlag = r.agreementFlag;
+    values.ComplexityLevel = r.complexityLevel;
+    if (r.uncheckPeople) {
+        ckbPmsg->setChecked(false);
+        ckbPmsgClick();
+    }
+    if (r.clearPeopleChanged)
+        m_peopleChanged = false;
+    Q_EMIT applied(r);
+    if (r.message)
+        m_session.showMessage(*r.message);
+}
+
+void TfraPreferences::ckbPmsgClick()
+{
+    const bool allowed = ckbPmsg->isChecked();
+    QPalette palette = memPeople->palette();
+    palette.setColor(QPalette::Base, allowed ? QColor(Qt::white) : palette.color(QPalette::Button));
+    memPeople->setPalette(palette);
+    memPeople->setEnabled(allowed);
+    memPeople->setReadOnly(!allowed);
+    if (!allowed)
+        memPeople->clear();
+}
+
+void TfraPreferences::ckbDCClick()
+{
+    showDischarge(ckbDC->isChecked());
+    Q_EMIT dischargeChanged(ckbDC->isChecked());
+}
+
+void TfraPreferences::showDischarge(bool discharged)
+{
+    QPalette stop = edtStop->palette();
+    if (discharged) {
+        ckbNoStop->setChecked(false);
+        edtDur->setEnabled(false);
+        lblStop->setEnabled(true);
+        edtStop->setEnabled(true);
+        stop.setColor(QPalette::Base, Qt::white);
+        edtStop->setText(cvn::shortDateText(cvn::today()));
+        showComplexity(2);
+    } else {
+        edtDur->setEnabled(true);
+        edtStop->clear();
+        edtStop->setEnabled(false);
+        stop.setColor(QPalette::Base, palette().color(QPalette::Window));
+        lblStop->setEnabled(false);
+        showComplexity(0);
+    }
+    edtStop->setPalette(stop);
+}
+
+bool TfraPreferences::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            leftRequiredField(watched);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfraPreferences::leftRequiredField(QObject *field)
+{
+    if (quiet() || m_inFieldCheck)
+        return;
+    const bool isNew = m_session.values().IsNewPatient;
+    std::optional<cvn::AppMessage> message;
+    QLineEdit *edit = nullptr;
+    if (field == edtSDate && edtSDate->text().isEmpty()) {
+        edit = edtSDate;
+        message =
+            cvn::AppMessage {QStringLiteral("You must supply a Start Date.\r\nPlease enter "
+                                            "valid date (or \u201Cpending,\u201D "
+                                            "\u201Crefused,\u201D or \u201Cunknown\u201D)..."),
+                             QStringLiteral("Start Date Required"), MB_OK | MB_ICONWARNING};
+    } else if (field == edtODate && isNew && edtODate->text().isEmpty()) {
+        edit = edtODate;
+        message =
+            cvn::AppMessage {QStringLiteral("Orientation Date is required for New "
+                                            "Patients.\r\nPlease choose a valid date..."),
+                             QStringLiteral("Orientation Date Required"), MB_OK | MB_ICONWARNING};
+    } else if (field == edtDur && isNew && edtDur->text().isEmpty()) {
+        edit = edtDur;
+        message = cvn::AppMessage {QStringLiteral("Duration is required for New Patients.\r\n"
+                                                  "Please enter valid number of days (or "
+                                                  "indefinite)..."),
+                                   QStringLiteral("Duration Required"), MB_OK | MB_ICONWARNING};
+    }
+    if (!message)
+        return;
+    m_inFieldCheck = true;
+    m_session.showMessage(*message);
+    m_inFieldCheck = false;
+    // Back to the field once the focus has settled where the user sent it.
+    QTimer::singleShot(0, edit, [edit]() { edit->setFocus(Qt::OtherFocusReason); });
+}
+
+void TfraPreferences::ckbRestrictClick()
+{
+    pnlRestrict->setVisible(ckbRestrict->isChecked());
+}
+
+void TfraPreferences::dayBoxChanged()
+{
+    const bool days[5] = {ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(),
+                          ckbRTh->isChecked(), ckbRF->isChecked()};
+    m_session.values().NoDrawBoxDays = cvn::noDrawDigitsOf(days);
+}
+
+void TfraPreferences::btnROKClick()
+{
+    showRevise(btnROK, true);
+    cvn::RunValues &values = m_session.values();
+    values.NoDrawDays = values.NoDrawBoxDays;
+    m_session.showMessage({QStringLiteral("Changes will be made upon completion of the visit."),
+                           QStringLiteral("Changes Applied on Completion"),
+                           MB_OK | MB_ICONINFORMATION});
+    Q_EMIT noDrawDaysChanged(cvn::noDrawCaptionOfRestriction(values.NoDrawDays));
+}
+
+void TfraPreferences::btnRCanClick()
+{
+    ckbRestrict->setChecked(false);
+    for (QCheckBox *day : {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
+        day->setChecked(false);
+    m_session.values().NoDrawDays.clear();
+    showRevise(btnROK, false);
+    pnlRestrict->hide();
+    Q_EMIT noDrawDaysChanged(QString());
+}
+
+void TfraPreferences::ckbBridgingClick()
+{
+    if (!m_bridgeDialog)
+        return;
+    if (!ckbBridging->isChecked()) {
+        m_bridgeDialog->setLines({});
+        return;
+    }
+    if (m_bridgeDialog->exec() != QDialog::Accepted)
+        m_bridgeDialog->setLines({});
+}
+
+void TfraPreferences::ckbBridgeCommentsClick()
+{
+    if (!m_bridgeDialog || !ckbBridgeComments->isChecked())
+        return;
+    cvn::RunValues &values = m_session.values();
+    if (!values.BridgingComments.isEmpty())
+        m_bridgeDialog->setLines(values.BridgingComments);
+    if (m_bridgeDialog->exec() == QDialog::Accepted)
+        values.BridgingComments = m_bridgeDialog->lines();
+    else
+        m_bridgeDialog->setLines(values.BridgingComments);
+    // It acts like a button.
+    ckbBridgeComments->setChecked(false);
+}
+
+void TfraPreferences::btnSExitClick()
+{
+    const int answer = m_session.showMessage(
+        {QStringLiteral("This will update heading information in the file and exit the "
+                        "program. No flow sheet entry will be made. OK?"),
+         QStringLiteral("Update Preferences & Exit"), MB_YESNO | MB_ICONQUESTION});
+    if (answer != IDYES)
+        return;
+    Apply();
+    Q_EMIT saveExitRequested();
+}
+
+void TfraPreferences::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the page applies it; a window minimised or closed does not.
+    if (!event->spontaneous() && !quiet())
+        Apply();
+}
+
+void TfraPreferences::fillHeading(cvn::HeadingInputs &in) const
+{
+    const cvn::RunValues &values = m_session.values();
+    in.startDate = edtSDate->text();
+    // A stored "Indefinite" shows as the hidden "Undetermined" box with no date: it is sent
+    // back as it came, not lost to an empty stop date.
+    in.stopDate = edtStop->text().isEmpty() && ckbNoStop->isChecked() ? QStringLiteral("Indefinite")
+                                                                      : edtStop->text();
+    in.duration = edtDur->text();
+    in.orientationDate = edtODate->text();
+    in.agreementFlag = ckbSA->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
+    in.complexityLevel = values.ComplexityLevel;
+    in.discharged = ckbDC->isChecked();
+    in.messagePermissionFlag = values.MessagePermissionFlag;
+    in.morningMedsFlag = values.MorningMedsFlag;
+    in.specialInstructions = cvn::memoLines(memSpInE->toPlainText());
+    in.specialInstructionsChanged = m_specialChanged;
+    in.risks = cvn::memoLines(memRisk->toPlainText());
+    in.risksChanged = m_risksChanged;
+    in.people = cvn::memoLines(memPeople->toPlainText());
+    in.peopleChanged = m_peopleChanged;
+    in.bridgingEligible = ckbBridging->isChecked();
+    if (m_bridgeDialog)
+        in.bridgingLines = m_bridgeDialog->lines();
 }
 
 void TfraPreferences::showComplexity(int level)
@@ -349,10 +615,15 @@ void TfraPreferences::showPreferences(const cvn::PreferencesDisplay &p)
     ckbRestrict->setChecked(restricted);
     pnlRestrict->setVisible(restricted);
     if (restricted)
-        btnROK->setText(QStringLiteral("&Revise"));
+        showRevise(btnROK, true);
+    m_session.values().NoDrawBoxDays = p.noDrawDays;
 
     ckbBridging->setChecked(p.bridgingEligible);
     ckbBridgeComments->setVisible(p.hasBridgingComments);
+    if (discharged)
+        showDischarge(true);
+    // Filling the memos is no change of the user's: only what is typed is filed.
+    m_specialChanged = m_risksChanged = m_peopleChanged = false;
 }
 
 void TfraPreferences::markNewPatientFields()
@@ -365,4 +636,8 @@ void TfraPreferences::markNewPatientFields()
             level->setText(QStringLiteral("* ") + level->text());
     }
     showComplexity(0);
+    // Save/Exit files a heading without a visit: a new patient is entered with a visit.
+    btnSExit->setEnabled(false);
+    // The page of a new patient is all new, its phone line too.
+    m_specialChanged = true;
 }

@@ -1,10 +1,13 @@
 // The "Pt Preferences" page: the patient's standing information for the clinic in the group
-// "Update Patient Information" (filled with the record load; Apply and Save/Exit come with
-// the preferences filing).
+// "Update Patient Information". Apply refreshes the header from it (also when the page is
+// left); the discharge box, the draw-day restriction and the bridging comments act on the
+// page and, through the window, on the header and the Exit page; Save/Exit asks the window
+// to file the heading and end the program.
 #pragma once
 
 #include "app/record/recorddisplay.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -16,10 +19,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class TBridgeCommentDlg;
 
 namespace cvn {
 class VisitSession;
-}
+struct ApplyResult;
+struct HeadingInputs;
+} // namespace cvn
 
 class TfraPreferences : public QWidget
 {
@@ -32,14 +38,57 @@ public:
     void showPreferences(const cvn::PreferencesDisplay &preferences);
     // A new patient: the fields to fill marked yellow with "* ", standard complexity.
     void markNewPatientFields();
+    // The bridging dialog, created after the window (until then the boxes open nothing).
+    void setBridgeDialog(TBridgeCommentDlg *dialog);
+
+    // Apply (btnCUpdate): the flags of the heading and the header's texts.
+    void Apply();
+    // The load applies when a permission or morning medication is stored or people are listed.
+    bool loadWantsApply() const;
+    // The preferences' part of the heading.
+    void fillHeading(cvn::HeadingInputs &in) const;
+    bool discharged() const;
+
+Q_SIGNALS:
+    // Apply's result for the header and the dosing group.
+    void applied(const cvn::ApplyResult &result);
+    // "d/c from clinic" checked or unchecked.
+    void dischargeChanged(bool discharged);
+    // The no-draw days accepted (their caption for the Exit page) or cancelled (empty).
+    void noDrawDaysChanged(const QString &caption);
+    // Save/Exit was confirmed and applied: the window files the heading and ends the program.
+    void saveExitRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void wire();
+    void ckbPmsgClick();
+    void ckbDCClick();
+    void showDischarge(bool discharged);
+    void leftRequiredField(QObject *field);
+    void ckbRestrictClick();
+    void dayBoxChanged();
+    void btnROKClick();
+    void btnRCanClick();
+    void ckbBridgingClick();
+    void ckbBridgeCommentsClick();
+    void btnSExitClick();
+    bool quiet() const;
+
     void buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLayout *middle);
     void buildStanding(QWidget *group, QHBoxLayout *top, QHBoxLayout *middle);
     void buildRestrictions(QWidget *group);
     void showComplexity(int level);
 
     cvn::VisitSession &m_session;
+    QPointer<TBridgeCommentDlg> m_bridgeDialog;
+    bool m_specialChanged = false;
+    bool m_risksChanged = false;
+    bool m_peopleChanged = false;
+    bool m_inFieldCheck = false;
     QGroupBox *gbxUpdate = nullptr;
 
     QPlainTextEdit *memSpInE = nullptr;

@@ -55,6 +55,9 @@ void RecordPresenter::applyAnticoagData(RunValues &values, const QStringList &li
         m_pages.demographics.showReminder(readShortDate(r.reminderDateText), r.reminderLines);
     if (!r.noDrawDays.isEmpty())
         m_pages.exit.showNoDrawDays(presentNoDrawDays(r.noDrawDays).caption);
+    // A stored permission, morning medication or people list is applied to the header.
+    if (m_pages.preferences.loadWantsApply())
+        m_pages.preferences.Apply();
 }
 
 void RecordPresenter::loadKnownPatientRecord(RunValues &values)

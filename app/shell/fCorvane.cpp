@@ -5,6 +5,7 @@
 #include "app/record/fraDemographics.h"
 #include "app/record/fraHeader.h"
 #include "app/record/fraPreferences.h"
+#include "app/record/heading.h"
 #include "app/record/recordpresenter.h"
 #include "app/reports/fraUtilities.h"
 #include "app/shell/editmenuactions.h"
@@ -66,6 +67,7 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
           m_services.countdown ? m_services.countdown : [this]() { return TfrmTimeout::Run(this); })
 {
     setObjectName(QStringLiteral("frmCorvane"));
+    m_session.setListCall(m_services.listCall);
     setWindowTitle(QStringLiteral("Corvane"));
     buildWindow();
     buildMenus();
@@ -135,6 +137,16 @@ void TfrmCorvane::buildWindow()
     connect(pnlTop, &TfraHeader::pillStrengthReset, this,
             [this]() { tsInfo->dosing().showPillStrengthInForce(); });
     tsFlow->setDailyDosingPending([this]() { return tsInfo->dosing().changePending(); });
+    connect(tsUp, &TfraPreferences::applied, this, [this](const cvn::ApplyResult &r) {
+        pnlTop->showAppliedPreferences(r);
+        tsInfo->showMorningMeds(r.showMorningMeds);
+    });
+    connect(tsUp, &TfraPreferences::dischargeChanged, this, [this](bool discharged) {
+        pnlTop->showDischarge(discharged);
+        tsExit->applyDischarge(discharged);
+    });
+    connect(tsUp, &TfraPreferences::noDrawDaysChanged, tsExit, &TfraExit::showNoDrawDays);
+    connect(tsUp, &TfraPreferences::saveExitRequested, this, &TfrmCorvane::saveAndExit);
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -279,6 +291,50 @@ void TfrmCorvane::FormCreate()
     }
     m_session.setPhase(m_outcome.endProgram ? cvn::SessionPhase::Closing
                                             : cvn::SessionPhase::Running);
+}
+
+void TfrmCorvane::setBridgeDialog(TBridgeCommentDlg *dialog)
+{
+    tsUp->setBridgeDialog(dialog);
+}
+
+bool TfrmCorvane::AddTop()
+{
+    const cvn::RunValues &values = m_session.values();
+    cvn::HeadingInputs in;
+    pnlTop->fillHeading(in);
+    tsDem->fillHeading(in);
+    tsUp->fillHeading(in);
+    tsExit->fillHeading(in);
+    in.patientId = values.PatientId;
+    in.savedEntryStatus = values.SavedEntryStatus;
+    in.feeBasisCode = values.FeeBasisCode;
+    in.providerId = values.ProviderId;
+    in.reminderState = values.ReminderState;
+    in.clinicLocation = values.ClinicLocation;
+    const cvn::HeadingCall call = cvn::buildHeading(in);
+    m_session.values().NextDrawText = call.nextDrawText;
+    // Its result is not read: a failure reaches the standard error display.
+    return m_session.guardedListCall(QStringLiteral("QXKT1 ADDTOP"), call.keys).has_value();
+}
+
+void TfrmCorvane::saveAndExit()
+{
+    // A heading that was not filed keeps the program open, so that nothing typed is lost.
+    if (!AddTop())
+        return;
+    if (tsUp->discharged()) {
+        const cvn::RunValues &values = m_session.values();
+        const std::optional<QStringList> answer = m_session.guardedCall(
+            QStringLiteral("QXKT1 TERASE"), {values.PatientId, m_session.site().ClinicName});
+        const QString line = answer && !answer->isEmpty() ? answer->first() : QString();
+        if (answer && line.section(u'^', 0, 0) == u"0")
+            m_session.showMessage({line.section(u'^', 1, 1) + QStringLiteral("\r\n")
+                                       + QStringLiteral("Please notify your CAC."),
+                                   QStringLiteral("Clinic Parameter Undefined"),
+                                   MB_OK | MB_ICONWARNING});
+    }
+    endAtRuntime();
 }
 
 void TfrmCorvane::EnableChildControls(QWidget *container, bool enabled)

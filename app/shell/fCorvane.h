@@ -17,6 +17,7 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class TBridgeCommentDlg;
 class TfraDemographics;
 class TfraEnterInfo;
 class TfraExit;
@@ -39,6 +40,8 @@ struct CorvaneServices
     std::function<bool()> connectToServer;
     std::function<std::optional<QString>()> brokerLastError;
     cvn::ProcedureCall call;
+    // A procedure with one list parameter, on the broker directly (not in the call log).
+    std::function<QStringList(const QString &, const QList<QPair<QString, QString>> &)> listCall;
     // Whether the connection to the server is still there.
     std::function<bool()> connected;
     std::function<bool(const QString &key)> hasSecurityKey;
@@ -89,6 +92,12 @@ public:
     void TimeOutAction();
     bool GetTimedOut() const { return m_timeout.timedOut(); }
 
+    // Builds the heading from the pages and files it with "QXKT1 ADDTOP" (also
+    // NextDrawText); false when the call failed (its error has been shown).
+    bool AddTop();
+    // The bridging-comments dialog, created after the window.
+    void setBridgeDialog(TBridgeCommentDlg *dialog);
+
     // The help file beside the program.
     static QString helpFilePath();
 
@@ -108,6 +117,8 @@ private:
     // The program's help window at the topic of a help keyword (empty: its start).
     void showHelp(const QString &keyword);
     void endAtRuntime();
+    // Save/Exit of the preferences: the heading, the team list for a discharge, the end.
+    void saveAndExit();
     void releaseChartLockOfStartup();
 
     CorvaneServices m_services;

@@ -81,6 +81,7 @@ int main(int argc, char *argv[])
     TfrmCosign cosign(main.session(), &main);
     TfrmDSN dsn(&main);
     TBridgeCommentDlg bridge(main.session(), &main);
+    main.setBridgeDialog(&bridge);
     splash.reset();
 
     if (main.startupEnded()) {

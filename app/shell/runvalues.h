@@ -68,6 +68,14 @@ struct RunValues
     // Complications (the complications page): the sum of the weights of its checked boxes;
     // above 0 there is something to file.
     int ComplicationCode = 0;
+    // Preferences and the next draw date (the "Pt Preferences" page, "Return for INR Draw").
+    QString MorningMedsFlag = QStringLiteral("0"); // "1" takes meds in the morning
+    QString MessagePermissionFlag = QStringLiteral("0"); // "2" given, "1" not given
+    QString AgreementFlag; // "Y" or "N" once applied
+    QString NoDrawBoxDays; // the day boxes of the restriction as they stand, "1".."5"
+    QString ApptTimeText; // the accepted appointment time, "HH:mm"
+    QTime LastAcceptedApptTime = QTime(0, 0);
+    QString NextDrawText; // piece 4 of the heading as last sent
 
     // State of the main form itself.
     int FCreateProgress = 0;

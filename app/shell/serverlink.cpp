@@ -1,7 +1,9 @@
 #include "app/shell/serverlink.h"
 
 #include "app/shell/visitsession.h"
+#include "broker/busycursor.h"
 #include "broker/rpccall.h"
+#include "broker/wsockerror.h"
 
 #include <vector>
 
@@ -34,6 +36,23 @@ QStringList callServerProcedure(const QString &procedure, const QStringList &par
     if (lastCallEndedInServerError())
         throw ServerErrorShown();
     return RPCResults();
+}
+
+QStringList callWithListParameter(const QString &procedure,
+                                  const QList<QPair<QString, QString>> &entries)
+{
+    BusyCursor busy;
+    TZEDOvorod *broker = SharedBroker();
+    if (!broker || !broker->Connected())
+        throw makeBrokerError(QStringLiteral("connection lost"), 10057);
+    broker->RemoteProcedure = procedure;
+    broker->Param.Clear();
+    TParamRecord &list = broker->Param[0];
+    list.PType = TParamType::list;
+    for (const auto &[subscript, value] : entries)
+        list.Mult[subscript] = value;
+    broker->Call();
+    return broker->Results;
 }
 
 bool serverConnected()

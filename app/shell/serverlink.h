@@ -2,6 +2,8 @@
 // connection with the application context, literal-parameter calls and security keys.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,10 @@ std::optional<QString> sharedBrokerLastError();
 // CallRPC with literal text parameters; the result lines. Broker errors are thrown, and a
 // server error that the call layer has shown as ServerErrorShown (there is no result).
 QStringList callServerProcedure(const QString &procedure, const QStringList &parameters);
+// A procedure with one list parameter, called on the shared broker directly (with the
+// hourglass, not in the call log); the result lines. Broker errors are thrown.
+QStringList callWithListParameter(const QString &procedure,
+                                  const QList<QPair<QString, QString>> &entries);
 // Whether the shared broker is still connected.
 bool serverConnected();
 

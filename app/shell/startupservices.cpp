@@ -42,6 +42,7 @@ CorvaneServices makeServices(const QStringList &arguments)
     };
     services.brokerLastError = &sharedBrokerLastError;
     services.call = &callServerProcedure;
+    services.listCall = &callWithListParameter;
     services.connected = &serverConnected;
     services.installApplicationEnder = [](std::function<void()> ender) {
         setApplicationEnder(std::move(ender));

@@ -4,6 +4,8 @@
 #include "broker/wsockerror.h"
 #include "common/clock.h"
 
+#include <stdexcept>
+
 namespace cvn {
 
 AppMessage standardErrorMessage(const QString &text)
@@ -37,6 +39,17 @@ std::optional<QStringList> VisitSession::guardedCall(const QString &procedure,
                                                      const QStringList &parameters)
 {
     return guarded([&]() { return m_services.call(procedure, parameters); });
+}
+
+std::optional<QStringList>
+VisitSession::guardedListCall(const QString &procedure,
+                              const QList<QPair<QString, QString>> &entries)
+{
+    return guarded([&]() {
+        if (!m_listCall)
+            throw std::runtime_error("no list call");
+        return m_listCall(procedure, entries);
+    });
 }
 
 bool VisitSession::serverReachable() const

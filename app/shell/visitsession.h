@@ -9,7 +9,9 @@
 #include "app/shell/appmessage.h"
 #include "app/shell/runvalues.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,10 @@ public:
         // Speaks a text to a running screen reader (nothing without one).
         std::function<void(const QString &)> speak;
     };
+    // A procedure with one list parameter (subscript and value in order), called on the
+    // broker directly, outside the call log. Broker failures are thrown.
+    using ListCall = std::function<QStringList(const QString &procedure,
+                                               const QList<QPair<QString, QString>> &entries)>;
 
     explicit VisitSession(Services services, QObject *parent = nullptr);
 
@@ -89,6 +95,11 @@ public:
     // connection ends the program in order.
     std::optional<QStringList> guardedCall(const QString &procedure,
                                            const QStringList &parameters = {});
+
+    void setListCall(ListCall call) { m_listCall = std::move(call); }
+    // The same for a procedure with one list parameter (setListCall).
+    std::optional<QStringList> guardedListCall(const QString &procedure,
+                                               const QList<QPair<QString, QString>> &entries);
 
     // Runs a sequence of server calls under the same guard: its result, or nothing when a
     // call failed. The sequence works on copies so that a failure leaves the window as it
@@ -145,6 +156,7 @@ private:
     void failed(const std::exception_ptr &error);
 
     Services m_services;
+    ListCall m_listCall;
     RunValues m_values;
     SiteParameters m_site;
     SessionPhase m_phase = SessionPhase::Loading;

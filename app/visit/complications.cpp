@@ -79,20 +79,6 @@ std::optional<AppMessage> commentBoxRefusal(int code)
                        QStringLiteral("Select Complication"), MB_OK | MB_ICONWARNING};
 }
 
-QStringList memoLines(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QStringList lines = text.split(u'\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
 QString complicationsText(const ComplicationSelection &selection)
 {
     const auto checked = [&selection](ComplicationBox box) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/appmessage.h"
+#include "app/shell/memolines.h"
 
 #include <QDate>
 #include <QString>
@@ -65,9 +66,6 @@ struct ComplicationSelection
 // "Other", "Minor Bleed", "Thrombotic event", then "C:" + line for every comment line when
 // ckbCC is checked.
 QString complicationsText(const ComplicationSelection &selection);
-// A memo's lines as the list of its lines counts them: a final line break starts no line,
-// an empty memo has none.
-QStringList memoLines(const QString &text);
 
 // The parameters of "QXKT3 COMPENT": the patient, the provider, the code in decimal, the
 // text with the filing stamp appended ("^         entered: " + today + " -" + initials),

@@ -482,3 +482,8 @@ void TfraDosing::btnCanDoseClick()
     gbxDailyDosing->setTitle(cancelled.caption);
     btnDD->setFocus(Qt::OtherFocusReason);
 }
+
+void TfraDosing::showMorningMeds(bool shown)
+{
+    lblAM->setVisible(shown);
+}

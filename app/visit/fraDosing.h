@@ -31,6 +31,8 @@ public:
     void showDosing(const cvn::DosingDisplay &dosing);
     // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
     void markNewPatientFields();
+    // "Takes AM meds" beside the schedule, as the preferences say.
+    void showMorningMeds(bool shown);
     // The weekly milligram total as the entry panel copies it.
     QString weeklyMilligramsText() const;
     // The strength in force (PillStrength) was set from outside (a new patient's clinic

@@ -345,3 +345,8 @@ void TfraEnterInfo::markNewPatientFields()
     fraDosing->markNewPatientFields();
     tsComplications->markNewPatientFields();
 }
+
+void TfraEnterInfo::showMorningMeds(bool shown)
+{
+    fraDosing->showMorningMeds(shown);
+}

@@ -46,6 +46,8 @@ public:
     void showOutsideLab(const QString &location, const QString &phone, const QString &fax);
     void showFeeBasis(int feeBasisCode, const QDate &expiration, const QDate &standingOrder);
     void showDosing(const cvn::DosingDisplay &dosing);
+    // "Takes AM meds" on the dosing group, as the preferences' Apply says.
+    void showMorningMeds(bool shown);
     void showEntryInProgress(const cvn::EntryInProgress &entry);
     // A new patient: the pill strength marked as a field to fill, no weekly total recorded.
     void markNewPatientFields();

@@ -4,6 +4,7 @@
 #include "app/record/siteparams.h"
 #include "app/shell/runvalues.h"
 #include "app/shell/visitsession.h"
+#include "app/visit/fraReturnForInr.h"
 #include "common/clock.h"
 #include "common/workstation.h"
 #include "controls/qn508statictext.h"
@@ -64,11 +65,7 @@ TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
     buildCompletedVisitLetter();
     buildMissedAppointmentLetter();
 
-    setTabOrder(dtpNextApp, btnPlus14);
-    setTabOrder(btnPlus14, btnPlus28);
-    setTabOrder(btnPlus28, dtpAppTime);
-    setTabOrder(dtpAppTime, ckbPlusDay);
-    setTabOrder(ckbPlusDay, ckbINROrder);
+    setTabOrder(m_returnForInr->lastInTabOrder(), ckbINROrder);
     setTabOrder(ckbINROrder, ckbCBC);
     setTabOrder(ckbCBC, ckbNone);
     QWidget *previous = ckbNone;
@@ -84,42 +81,9 @@ TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
 
 void TfraExit::buildSchedule()
 {
-    gbxReturnForINR =
-        named(new QGroupBox(QStringLiteral("Return for INR Draw"), this), "gbxReturnForINR");
-    gbxReturnForINR->setGeometry(3, 3, 220, 112);
-    auto *grid = new QGridLayout(gbxReturnForINR);
-    grid->setContentsMargins(6, 0, 6, 4);
-    grid->setVerticalSpacing(3);
-    dtpNextApp = named(new QDateEdit(cvn::today(), gbxReturnForINR), "dtpNextApp");
-    dtpNextApp->setCalendarPopup(true);
-    setHint(dtpNextApp, QStringLiteral("Enter next appointment date"));
-    dtpNextApp->setAccessibleName(QStringLiteral("Return for INR Draw"));
-    dtpAppTime = named(new QTimeEdit(QTime(8, 0), gbxReturnForINR), "dtpAppTime");
-    dtpAppTime->setDisplayFormat(QStringLiteral("HH:mm "));
-    dtpAppTime->setAccessibleName(QStringLiteral("Appointment time"));
-    dtpAppTime->setEnabled(false);
-    dtpAppTime->hide();
-    grid->addWidget(dtpNextApp, 0, 0, 1, 2);
-    grid->addWidget(dtpAppTime, 0, 2, 1, 2);
-
-    const auto quick = [&](QPushButton *&b, QLabel *&label, const char *name, const char *labelName,
-                           const QString &caption, int column) {
-        b = button(gbxReturnForINR, name, QString());
-        b->setFixedSize(22, 22);
-        label = named(new QLabel(caption, gbxReturnForINR), labelName);
-        cvn::nameBy(label, b);
-        grid->addWidget(b, 1, column);
-        grid->addWidget(label, 1, column + 1);
-    };
-    quick(btnPlus14, lblPlus14, "btnPlus14", "lblPlus14", QStringLiteral("+ &14 days"), 0);
-    quick(btnPlus28, lblPlus28, "btnPlus28", "lblPlus28", QStringLiteral("+ &28 days"), 2);
-    ckbPlusDay = box(gbxReturnForINR, "ckbPlusDay", QStringLiteral("next day callback"),
-                     QStringLiteral("Patient will be on the team list for the day following the "
-                                    "draw date."));
-    grid->addWidget(ckbPlusDay, 2, 0, 1, 4);
-    grid->setColumnStretch(3, 1);
-    // The quick dates and the draw-date checks come with the appointments.
-    disable({btnPlus14, btnPlus28});
+    m_returnForInr = new TfraReturnForInr(m_session, this);
+    m_returnForInr->setGeometry(3, 3, 220, 112);
+    m_returnForInr->setNoDrawShown([this]() { return !pnlNoDraw->isHidden(); });
 
     pnlNoDraw = named(new QFrame(this), "pnlNoDraw");
     pnlNoDraw->setFrameShape(QFrame::StyledPanel);
@@ -376,32 +340,46 @@ void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnab
         ckbINROrder->setEnabled(true);
     }
     ckbCBC->setEnabled(!site.CBCOrderItem.isEmpty());
-    dtpAppTime->setVisible(site.ApptTimeEnabled);
-    // The time's behaviour (the hour rule) comes with the appointments.
-    dtpAppTime->setEnabled(false);
-    gbxReturnForINR->resize(
-        site.ApptTimeEnabled ? std::max(220, gbxReturnForINR->sizeHint().width()) : 220,
-        gbxReturnForINR->height());
+    m_returnForInr->applySite(site.ApptTimeEnabled);
 }
 
 void TfraExit::showSchedule(const cvn::RunValues &values)
 {
-    if (values.IsNewPatient) {
-        // The server's today, as the clinic counts days.
-        const QDate serverToday = cvn::readShortDate(values.ServerToday);
-        dtpNextApp->setDate(serverToday.isValid() ? serverToday : cvn::today());
-    } else if (values.NextDrawDateTime.isValid())
-        dtpNextApp->setDate(values.NextDrawDateTime.date());
-    if (values.NextDrawDateTime.isValid() && values.NextDrawDateTime.time() != QTime(0, 0))
-        dtpAppTime->setTime(values.NextDrawDateTime.time());
-    const bool inactive = values.ComplexityLevel == 2;
-    gbxReturnForINR->setVisible(!inactive);
-    if (inactive) {
+    m_returnForInr->showSchedule(values);
+    if (values.ComplexityLevel == 2) {
         for (QCheckBox *b : {ckbINROrder, ckbCBC}) {
             b->setChecked(false);
             b->setEnabled(false);
         }
     }
+}
+
+void TfraExit::applyDischarge(bool discharged)
+{
+    m_returnForInr->setDischarged(discharged);
+    const cvn::SiteParameters &site = m_session.site();
+    if (discharged) {
+        for (QCheckBox *b : {ckbINROrder, ckbCBC}) {
+            b->setChecked(false);
+            b->setEnabled(false);
+        }
+        return;
+    }
+    const bool inr = !site.INROrderItem.isEmpty();
+    ckbINROrder->setEnabled(inr);
+    ckbINROrder->setChecked(inr);
+    ckbCBC->setEnabled(!site.CBCOrderItem.isEmpty());
+    ckbCBC->setChecked(false);
+}
+
+void TfraExit::fillHeading(cvn::HeadingInputs &in)
+{
+    m_returnForInr->fillHeading(in);
+}
+
+bool TfraExit::CheckDrawDate()
+{
+    return m_returnForInr->CheckDrawDate();
 }
 
 void TfraExit::showNoDrawDays(const QString &days)
@@ -412,7 +390,5 @@ void TfraExit::showNoDrawDays(const QString &days)
 
 void TfraExit::markNewPatientFields()
 {
-    cvn::markRequired(dtpNextApp);
-    if (!gbxReturnForINR->title().contains(u'*'))
-        gbxReturnForINR->setTitle(QStringLiteral("* ") + gbxReturnForINR->title());
+    m_returnForInr->markNewPatientFields();
 }

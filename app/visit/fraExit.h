@@ -17,10 +17,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
+class TfraReturnForInr;
 class TQN508StaticText;
 
 namespace cvn {
 class VisitSession;
+struct HeadingInputs;
 struct RunValues;
 struct SiteParameters;
 } // namespace cvn
@@ -42,6 +44,14 @@ public:
     void showNoDrawDays(const QString &days);
     // A new patient: the draw date marked as a field to fill.
     void markNewPatientFields();
+    // "d/c from clinic" checked or unchecked on the preferences: the draw group hidden and
+    // no lab orders, or both back as the clinic has them.
+    void applyDischarge(bool discharged);
+    // The next draw's part of the heading (date, appointment time, callback).
+    void fillHeading(cvn::HeadingInputs &in);
+    // CheckDrawDate on the next draw date; whether it may be used.
+    bool CheckDrawDate();
+    TfraReturnForInr &returnForInr() { return *m_returnForInr; }
 
 private:
     void buildSchedule();
@@ -52,14 +62,7 @@ private:
 
     cvn::VisitSession &m_session;
 
-    QGroupBox *gbxReturnForINR = nullptr;
-    QDateEdit *dtpNextApp = nullptr;
-    QPushButton *btnPlus14 = nullptr;
-    QLabel *lblPlus14 = nullptr;
-    QPushButton *btnPlus28 = nullptr;
-    QLabel *lblPlus28 = nullptr;
-    QTimeEdit *dtpAppTime = nullptr;
-    QCheckBox *ckbPlusDay = nullptr;
+    TfraReturnForInr *m_returnForInr = nullptr; // gbxReturnForINR
     QFrame *pnlNoDraw = nullptr;
     TQN508StaticText *lblNoDraw = nullptr;
 

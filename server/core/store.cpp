@@ -2,6 +2,7 @@
 
 #include "server/patient/clinicstore.h"
 #include "server/record/complicationstore.h"
+#include "server/record/headingstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
@@ -62,12 +63,6 @@ CREATE TABLE audit (
 )sql";
 }
 
-// A step that adds nothing: the number is taken by a change merged separately.
-const char *reservedStep()
-{
-    return "";
-}
-
 // Each step moves the schema from version index to index + 1; each area keeps the
 // tables it adds beside its store. Steps are only ever appended: a database in the field
 // is at one of these versions.
@@ -76,7 +71,7 @@ const char *(*const kMigrations[])() = {
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
     recordHistorySchema, // 4: record/historystore.cpp
-    reservedStep, // 5: held for the preferences' heading record, merged on its own branch
+    teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
 };
 

@@ -107,6 +107,17 @@ protected:
         return callProcedure(registry.find(name), env);
     }
 
+    // The procedure with parameters of any kind (a list parameter: ParamKind::List with
+    // its subscripts and values).
+    Outcome callParams(Session &s, const QString &name, const QList<Param> &params)
+    {
+        Request r;
+        r.name = name;
+        r.params = params;
+        CallEnv env {s, r, store.get(), config};
+        return callProcedure(registry.find(name), env);
+    }
+
     // The same for the clinician's session.
     Outcome call(const QString &name, const QStringList &literals = {})
     {

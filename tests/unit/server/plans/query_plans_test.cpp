@@ -169,6 +169,9 @@ protected:
                        "VALUES (last_insert_rowid(), 'comment', 1, 'no change')",
                        {});
             }
+            insert("INSERT INTO team_list_patients(clinic_id, patient_id, day) "
+                   "VALUES (?1, ?2, '2026-01-01')",
+                   {kClinic, id});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -241,6 +244,32 @@ protected:
             }
             run(clinician, "QXKT1 GETPT");
             run(clinician, "QXKT1 UNLOCK", {patient});
+            QStringList heading(20);
+            heading[0] = patient;
+            heading[1] = QStringLiteral("2.0-3.0");
+            heading[2] = QStringLiteral("DVT=I82.409");
+            heading[3] = QStringLiteral("12/29/26@2:30 PM");
+            for (const int flag : {9, 10, 11, 13, 18, 19})
+                heading[flag] = QStringLiteral("0");
+            heading[17] = QStringLiteral("1/15/27");
+            Param list;
+            list.kind = ParamKind::List;
+            const QString values[9] = {patient,
+                                       heading.join(u'^'),
+                                       QStringLiteral("call first"),
+                                       QString(),
+                                       QStringLiteral("wife"),
+                                       QStringLiteral("ask about the knee"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("enoxaparin"),
+                                       QString::number(kClinic)};
+            for (int k = 0; k < 9; ++k)
+                list.entries.append({QString::number(k), values[k]});
+            called.insert(QStringLiteral("QXKT1 ADDTOP"));
+            const Outcome filed = callParams(clinician, QStringLiteral("QXKT1 ADDTOP"), {list});
+            EXPECT_TRUE(filed.ok) << filed.error.toStdString();
+            run(clinician, "QXKT1 TERASE",
+                {patient, QStringLiteral("Riverside Anticoagulation Clinic")});
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
     }

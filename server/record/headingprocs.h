@@ -1,0 +1,10 @@
+// The heading the program files ("QXKT1 ADDTOP") and the team list ("QXKT1 TERASE").
+#pragma once
+
+namespace cvn::srv {
+
+class ProcedureRegistry;
+
+void registerHeadingProcedures(ProcedureRegistry &registry);
+
+} // namespace cvn::srv
