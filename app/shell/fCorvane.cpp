@@ -128,6 +128,11 @@ void TfrmCorvane::buildWindow()
     connect(tsFlow, &TfraFlowsheet::showTabRequested, this, [this]() { showPage(tsFlow); });
     connect(pnlTop, &TfraHeader::goalRangeChanged, this,
             [this]() { tsDem->chartPanel().goalRangeChanged(); });
+    // The INR entry's effects on the header and the Exit page.
+    connect(tsInfo, &TfraEnterInfo::inrOrderNotNeeded, tsExit, &TfraExit::uncheckInrOrder);
+    connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, tsExit, &TfraExit::setHistoricalEntry);
+    connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, pnlTop, &TfraHeader::showHistoricalInr);
+    connect(tsInfo, &TfraEnterInfo::outsideLabAccepted, pnlTop, &TfraHeader::colourLastInr);
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);

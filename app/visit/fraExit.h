@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -43,6 +47,13 @@ public:
     // A new patient: the draw date marked as a field to fill.
     void markNewPatientFields();
 
+    // An outside INR stands for the local draw: ckbINROrder is unchecked.
+    void uncheckInrOrder();
+    // The visit recorded for a past INR: no encounter data ("Do not file data for this
+    // visit" checked, the encounter group's controls disabled) and no temp save. Leaving it
+    // puts back what these controls were before.
+    void setHistoricalEntry(bool historical);
+
 private:
     void buildSchedule();
     void buildLabsAndEncounter();
@@ -51,6 +62,14 @@ private:
     void buildMissedAppointmentLetter();
 
     cvn::VisitSession &m_session;
+    // What the historical entry changed, to be put back when it is left.
+    struct BeforeHistorical
+    {
+        bool none = false;
+        bool tempSave = false;
+        QList<QPair<QWidget *, bool>> encounterControls;
+    };
+    std::optional<BeforeHistorical> m_beforeHistorical;
 
     QGroupBox *gbxReturnForINR = nullptr;
     QDateEdit *dtpNextApp = nullptr;
