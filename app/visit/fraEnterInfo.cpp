@@ -288,19 +288,21 @@ void TfraEnterInfo::wireOutsideLab()
         e->setAcceptDrops(false);
         e->setContextMenuPolicy(Qt::NoContextMenu);
     }
-    // What a paste or a drop brings in keeps to the edit's characters.
-    connect(edtLoc, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString clean = cvn::cleanLocationText(text);
-        if (clean != text)
-            edtLoc->setText(clean);
-    });
-    for (QLineEdit *e : {edtLPhone, edtLFax}) {
-        connect(e, &QLineEdit::textChanged, this, [e](const QString &text) {
-            const QString clean = cvn::cleanPhoneText(text);
-            if (clean != text)
-                e->setText(clean);
+    // What the user's paste or drop brings in keeps to the edit's characters (the record's
+    // own texts are shown as they are).
+    const auto keepTo = [](QLineEdit *edit, QString (*clean)(const QString &)) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit, clean](const QString &text) {
+            const QString kept = clean(text);
+            if (kept == text)
+                return;
+            const int caret = edit->cursorPosition() - static_cast<int>(text.size() - kept.size());
+            edit->setText(kept);
+            edit->setCursorPosition(std::max(caret, 0));
         });
-    }
+    };
+    keepTo(edtLoc, &cvn::cleanLocationText);
+    keepTo(edtLPhone, &cvn::cleanPhoneText);
+    keepTo(edtLFax, &cvn::cleanPhoneText);
     connect(btnINRClose, &QPushButton::clicked, this, &TfraEnterInfo::btnINRCloseClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfraEnterInfo::btnCancelClick);
     connect(btnYHx, &QPushButton::clicked, this, &TfraEnterInfo::btnYHxClick);

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -139,8 +140,24 @@ TEST(EnterInfo, TheKeysOfTheOutsideLabsEdits)
     EXPECT_EQ(w.edit("edtNewInr"), s("3"));
     // A pasted location loses its line breaks and the record's delimiters.
     w.get<QLineEdit>("edtLoc")->clear();
-    w.get<QLineEdit>("edtLoc")->insert(s("NORTH^LAB\r\nSUITE|4"));
+    QGuiApplication::clipboard()->setText(s("NORTH^LAB\r\nSUITE|4"));
+    w.type("edtLoc", QString());
+    QTest::keyClick(w.form->windowHandle(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.edit("edtLoc"), s("NORTHLAB SUITE4"));
+    // So does a pasted INR: pasted as typed, or not at all.
+    w.get<QLineEdit>("edtNewInr")->clear();
+    for (const auto &[pasted, stands] : {std::pair {"2.5", "2.5"}, std::pair {"x", "2.5"},
+                                         std::pair {"1", "2.51"}, std::pair {"1", "2.51"}}) {
+        QGuiApplication::clipboard()->setText(s(pasted));
+        w.type("edtNewInr", QString());
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_End);
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w.edit("edtNewInr"), s(stands)) << pasted;
+    }
+    // The record's own location is shown as it stands.
+    w.page()->showOutsideLab(s("ST. MARY'S LAB"), s("555.0100"), {});
+    EXPECT_EQ(w.edit("edtLoc"), s("ST. MARY'S LAB"));
+    EXPECT_EQ(w.edit("edtLPhone"), s("555.0100"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
