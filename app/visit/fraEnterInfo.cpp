@@ -437,9 +437,12 @@ bool TfraEnterInfo::filterKey(QLineEdit *edit, QKeyEvent *event) const
     }
     const QString typed = event->text();
     // Keys that type nothing (arrows, Delete), shortcuts and the keys of the dialog (Enter,
-    // Tab, Escape) are not the edit's to refuse.
+    // Tab, Escape) are not the edit's to refuse. A character typed with AltGr (Ctrl+Alt on
+    // Windows) is a character like any other.
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const bool altGr = (m & Qt::ControlModifier) && (m & Qt::AltModifier);
     if (typed.isEmpty()
-        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        || (!altGr && (m & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))))
         return false;
     if (typed.size() == 1 && typed.front().category() == QChar::Other_Control
         && typed.front() != u'\b')

@@ -138,6 +138,10 @@ TEST(EnterInfo, TheKeysOfTheOutsideLabsEdits)
     QTest::keyClick(w.form->windowHandle(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.form->windowHandle(), '3');
     EXPECT_EQ(w.edit("edtNewInr"), s("3"));
+    // A character typed with AltGr (Ctrl+Alt on Windows) is held to the rule too.
+    QTest::sendKeyEvent(QTest::Click, w.form->windowHandle(), Qt::Key_E, QString(QChar(0x20AC)),
+                        Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w.edit("edtNewInr"), s("3"));
     // A pasted location loses its line breaks and the record's delimiters.
     w.get<QLineEdit>("edtLoc")->clear();
     QGuiApplication::clipboard()->setText(s("NORTH^LAB\r\nSUITE|4"));
