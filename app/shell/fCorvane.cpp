@@ -165,11 +165,19 @@ void TfrmCorvane::buildMenus()
         {"mnuPtPreferences", {u"&Pt Preferences", [this]() { showPage(tsUp); }}},
         {"mnuFlowSheet", {u"&Flowsheet", [this]() { showPage(tsFlow); }}},
         {"mnuEnterInformation", {u"&Enter Information", [this]() { showPage(tsInfo); }}},
+        // The pages of the visit entry show on the Enter Information tab, from wherever.
         {"mnuEnterOutsideLab",
          {u"Enter Outside Lab Data",
-          [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); }}},
+          [this]() {
+              showPage(tsInfo);
+              tsInfo->showPage(TfraEnterInfo::Page::OutsideLab);
+          }}},
         {"mnuNewFlowSheetEntry",
-         {u"New Flow Sheet Entry", [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); }}},
+         {u"New Flow Sheet Entry",
+          [this]() {
+              showPage(tsInfo);
+              tsInfo->showPage(TfraEnterInfo::Page::NewEntry);
+          }}},
         // The complications entry comes with its page; until then the item shows the page.
         {"Complications1",
          {u"Complications",

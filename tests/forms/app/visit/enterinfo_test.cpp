@@ -10,6 +10,7 @@
 #include "corvane_rig.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
@@ -543,6 +544,23 @@ TEST(EnterInfo, TheFeeBasisSetsItsCode)
         EXPECT_EQ(w.form->runValues().FeeBasisCode, code) << button;
         EXPECT_EQ(w.get("dtpExp")->isHidden(), code == 0) << button;
         EXPECT_EQ(w.get("lblexp")->isHidden(), code == 0) << button;
+    }
+}
+
+// The View items of the visit entry show their page from any tab.
+TEST(EnterInfo, TheViewItemsShowTheirPage)
+{
+    cvn::FixedClock clock(kToday);
+    EntryRig rig;
+    ScriptedMessageBoxes boxes;
+    Window w(rig);
+    QTabWidget *pages = w.get<QTabWidget>("pcMain");
+    for (const auto &[item, page] : {std::pair {"mnuEnterOutsideLab", "tsOLD"},
+                                     std::pair {"mnuNewFlowSheetEntry", "tsNewFSEntry"}}) {
+        pages->setCurrentWidget(w.get("tsDem"));
+        w.form->findChild<QAction *>(s(item))->trigger();
+        EXPECT_EQ(pages->currentWidget(), w.page()) << item;
+        EXPECT_EQ(w.innerPageName(), s(page)) << item;
     }
 }
 
