@@ -507,10 +507,10 @@ void TfraEnterInfo::btnINRCloseClick()
     setHeaderInr(d.header);
     if (d.uncheckInrOrder)
         Q_EMIT inrOrderNotNeeded();
-    if (d.historicalQuestion) {
+    if (d.historicalQuestion)
         pnlFee->hide();
-        showHistoryQuestion(true);
-    }
+    // Asked for an older lab only: a lab re-dated and accepted again leaves no question behind.
+    showHistoryQuestion(d.historicalQuestion);
     v.OutsideLabEntered = true;
 
     const QString labDate = cvn::shortDateText(dtpINR->date());

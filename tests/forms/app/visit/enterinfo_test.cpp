@@ -278,6 +278,19 @@ TEST(EnterInfo, AnOlderOutsideLabIsOfferedAsAHistoricalEntry)
     EXPECT_TRUE(w.get<QAbstractButton>("ckbINROrder")->isChecked());
     w.shoot("tsInfo-historical-question");
 
+    // Re-dated to today and accepted again: no question is left behind.
+    w.get<QDateEdit>("dtpINR")->setDate(kToday);
+    w.click("btnINRClose");
+    EXPECT_TRUE(w.get("btnYHx")->isHidden());
+    EXPECT_EQ(w.text("lblINRval"), s("1.7"));
+    EXPECT_EQ(w.innerPageName(), s("tsNewFSEntry"));
+    // And back to the older date: asked again.
+    w.page()->showPage(TfraEnterInfo::Page::OutsideLab);
+    w.get<QDateEdit>("dtpINR")->setDate(QDate(2026, 12, 10));
+    w.click("btnINRClose");
+    EXPECT_FALSE(w.get("btnYHx")->isHidden());
+    EXPECT_EQ(w.text("lblINRval"), s("1.7"));
+
     // Cancel in the box: the question goes, the INR is emptied, the Exit page is as before.
     boxes.expect(s("Flow sheet data will be for a past INR."), IDCANCEL);
     QTest::keyClick(w.form->windowHandle(), Qt::Key_Space);
