@@ -27,6 +27,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 using cvn::named;
 using cvn::visitButton;
 using cvn::visitDatePicker;
@@ -282,11 +285,23 @@ void TfraEnterInfo::wireOutsideLab()
 {
     for (QLineEdit *e : {edtNewInr, edtNewHCT, edtLoc, edtLPhone, edtLFax})
         e->installEventFilter(this);
-    // The values are typed: a paste goes through the key rule, a drop or the edit menu not at
-    // all.
+    // The values are typed: a paste goes through the key rule, a drop or the context menu not
+    // at all. What the Edit menu pastes is taken back when typing it would not have passed
+    // (deleting always does: the record's own text may be no number).
     for (QLineEdit *e : {edtNewInr, edtNewHCT}) {
         e->setAcceptDrops(false);
         e->setContextMenuPolicy(Qt::NoContextMenu);
+        const int decimals = e == edtNewInr ? 2 : 1;
+        // The last two texts the edit held (read from the edit: a change taken back while it
+        // is being reported is reported after), so that an edit knows the text before it.
+        auto shown = std::make_shared<std::pair<QString, QString>>();
+        connect(e, &QLineEdit::textChanged, e,
+                [e, shown]() { shown->first = std::exchange(shown->second, e->text()); });
+        connect(e, &QLineEdit::textEdited, e, [e, shown, decimals](const QString &text) {
+            const QString before = shown->second == text ? shown->first : shown->second;
+            if (text.size() > before.size() && !cvn::numericTextAllowed(text, decimals))
+                e->setText(before);
+        });
     }
     // What the user's paste or drop brings in keeps to the edit's characters (the record's
     // own texts are shown as they are).

@@ -92,6 +92,16 @@ struct Window
             type("edtLoc", location);
         click("btnINRClose");
     }
+    // Edit → Paste with the keyboard, into the focused edit.
+    void editMenuPaste()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(form->windowHandle(), Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([]() { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+        ASSERT_TRUE(waitUntil([]() { return QApplication::activePopupWidget() == nullptr; }));
+        focused->setFocus();
+    }
     void shoot(const char *name) const
     {
         const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
@@ -159,6 +169,20 @@ TEST(EnterInfo, TheKeysOfTheOutsideLabsEdits)
         QTest::keyClick(w.form->windowHandle(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(w.edit("edtNewInr"), s(stands)) << pasted;
     }
+    // The Edit menu's paste likewise.
+    for (const auto &[pasted, stands] : {std::pair {"x", "2.51"}, std::pair {"0", "2.51"}}) {
+        QGuiApplication::clipboard()->setText(s(pasted));
+        w.type("edtNewInr", QString());
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_End);
+        w.editMenuPaste();
+        EXPECT_EQ(w.edit("edtNewInr"), s(stands)) << pasted;
+    }
+    w.get<QLineEdit>("edtNewInr")->setText(s("2"));
+    QGuiApplication::clipboard()->setText(s(".5"));
+    w.type("edtNewInr", QString());
+    QTest::keyClick(w.form->windowHandle(), Qt::Key_End);
+    w.editMenuPaste();
+    EXPECT_EQ(w.edit("edtNewInr"), s("2.5"));
     // The record's own location is shown as it stands.
     w.page()->showOutsideLab(s("ST. MARY'S LAB"), s("555.0100"), {});
     EXPECT_EQ(w.edit("edtLoc"), s("ST. MARY'S LAB"));
