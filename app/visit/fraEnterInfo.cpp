@@ -83,9 +83,11 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
 
     wireOutsideLab();
     wireEntry();
-    // A page the user picks stays picked; the new entry's copies follow on every visit to it.
-    connect(pcInfo, &QTabWidget::tabBarClicked, this, [this]() { m_pageChosen = true; });
+    // A page the user picks (by mouse or keyboard) stays picked; the new entry's copies follow
+    // on every visit to it.
     connect(pcInfo, &QTabWidget::currentChanged, this, [this]() {
+        if (!m_choosingStartPage)
+            m_pageChosen = true;
         if (pcInfo->currentWidget() == tsNewFSEntry)
             updateEntryCopies();
     });
@@ -378,8 +380,11 @@ void TfraEnterInfo::startEntry()
     updateEntryCopies();
     // The page the visit starts on. The window is activated again after every message box;
     // once the visit's entry has moved on, that must not take it back.
-    if (!m_pageChosen)
-        pcInfo->setCurrentWidget(cvn::showOutsideLabPage(edtLoc->text()) ? tsOLD : tsNewFSEntry);
+    if (m_pageChosen)
+        return;
+    m_choosingStartPage = true;
+    pcInfo->setCurrentWidget(cvn::showOutsideLabPage(edtLoc->text()) ? tsOLD : tsNewFSEntry);
+    m_choosingStartPage = false;
 }
 
 void TfraEnterInfo::showOutsideLab(const QString &location, const QString &phone,

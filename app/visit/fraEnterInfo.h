@@ -93,6 +93,7 @@ private:
     // Once the user or a handler has chosen a page of pcInfo, activating the window leaves
     // it there.
     bool m_pageChosen = false;
+    bool m_choosingStartPage = false;
 
     cvn::VisitSession &m_session;
     QTabWidget *pcInfo = nullptr;

@@ -618,6 +618,16 @@ TEST(EnterInfo, ActivationAfterABoxLeavesThePage)
     w.form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
     EXPECT_EQ(w.innerPageName(), s("tsNewFSEntry"));
+
+    // So does a page the user picks with the keyboard.
+    w.get("pcInfo")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.form->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(w.innerPageName(), s("tsComplications"));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    EXPECT_EQ(w.innerPageName(), s("tsComplications"));
 }
 
 // Tab goes through each page's controls as they stand. (Tab first steps through the
