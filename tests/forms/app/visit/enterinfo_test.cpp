@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using namespace corvane_test;
@@ -606,28 +608,36 @@ TEST(EnterInfo, TheViewItemsShowTheirPage)
 TEST(EnterInfo, ActivationAfterABoxLeavesThePage)
 {
     cvn::FixedClock clock(kToday);
-    EntryRig rig;
-    ScriptedMessageBoxes boxes;
-    Window w(rig);
-    w.enterLab(s("2.6"), kToday);
-    ASSERT_EQ(w.innerPageName(), s("tsNewFSEntry"));
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    w.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
-    EXPECT_EQ(w.innerPageName(), s("tsNewFSEntry"));
-
-    // So does a page the user picks with the keyboard.
-    w.get("pcInfo")->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w.form->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-    ASSERT_EQ(w.innerPageName(), s("tsComplications"));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    w.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
-    EXPECT_EQ(w.innerPageName(), s("tsComplications"));
+    const struct
+    {
+        const char *name;
+        std::function<void(Window &)> move; // how the entry moves on
+        const char *page;
+    } cases[] = {
+        {"an accepted outside lab", [](Window &w) { w.enterLab(s("2.6"), kToday); },
+         "tsNewFSEntry"},
+        {"a page picked with the keyboard",
+         [](Window &w) {
+             w.get("pcInfo")->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(w.form->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+         },
+         "tsComplications"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryRig rig;
+        ScriptedMessageBoxes boxes;
+        Window w(rig);
+        c.move(w);
+        ASSERT_EQ(w.innerPageName(), s(c.page));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        w.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+        EXPECT_EQ(w.innerPageName(), s(c.page));
+    }
 }
 
 // Tab goes through each page's controls as they stand. (Tab first steps through the
