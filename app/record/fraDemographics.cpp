@@ -3,6 +3,7 @@
 #include "app/record/chartpanel.h"
 #include "app/record/heading.h"
 #include "app/record/pagewidgets.h"
+#include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
@@ -56,6 +57,11 @@ TfraDemographics::TfraDemographics(cvn::VisitSession &session, QWidget *parent)
     buildChartAndFigures();
     buildNewPatientPanel();
     buildReminder();
+    // The last HCT is the session's: the record's, or an outside lab's that replaced it.
+    connect(&m_session, &cvn::VisitSession::visitHctChanged, this, [this]() {
+        lblHCT->setCaption(m_session.visitHctValue());
+        lblHCTdate->setCaption(m_session.visitHctDate());
+    });
 }
 
 void TfraDemographics::buildChartAndFigures()
@@ -195,6 +201,7 @@ void TfraDemographics::btnCloseInstrClick()
 void TfraDemographics::showLastHct(const QString &value, const QString &date, bool hemoglobin)
 {
     gbxLastHCT->setTitle(hemoglobin ? QStringLiteral("Last Hgb") : QStringLiteral("Last HCT"));
+    m_session.setVisitHct(value, date);
     lblHCT->setCaption(value);
     lblHCTdate->setCaption(date);
 }

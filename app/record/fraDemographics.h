@@ -34,7 +34,8 @@ public:
     // The INR chart with percent in goal and show rate (the record load offers its points).
     cvn::InrChartPanel &chartPanel() { return *m_chart; }
 
-    // The record load's part.
+    // The record load's part. The last HCT becomes the session's working copy (an outside
+    // lab may replace it later; the page follows).
     void showLastHct(const QString &value, const QString &date, bool hemoglobin);
     // A stored reminder: its date and text; the button then reads "View &Reminder".
     void showReminder(const QDate &date, const QStringList &lines);

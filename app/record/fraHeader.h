@@ -67,6 +67,8 @@ public:
     void markNewPatientFields();
     // ColourLastINR: the Last INR panel against the goal.
     void colourLastInr();
+    // The visit is recorded for a past INR: the panel reads "Old INR:" (else "Last INR:").
+    void showHistoricalInr(bool historical);
 
     // What cbxSite shows (empty: no clinic chosen), and the focus back to it.
     QString clinicText() const;

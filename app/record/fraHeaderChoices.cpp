@@ -73,6 +73,13 @@ void TfraHeader::showVisitInr()
 {
     lblINRval->setCaption(m_session.visitInrValue());
     lblINRdt->setCaption(m_session.visitInrDate());
+    // An empty date (a cleared INR) is no tab stop.
+    lblINRdt->setFocusPolicy(m_session.visitInrDate().isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void TfraHeader::showHistoricalInr(bool historical)
+{
+    lblLastINR->setText(historical ? QStringLiteral("Old INR:") : QStringLiteral("Last INR:"));
 }
 
 QString TfraHeader::clinicText() const

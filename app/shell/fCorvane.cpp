@@ -147,6 +147,11 @@ void TfrmCorvane::buildWindow()
     });
     connect(tsUp, &TfraPreferences::noDrawDaysChanged, tsExit, &TfraExit::showNoDrawDays);
     connect(tsUp, &TfraPreferences::saveExitRequested, this, &TfrmCorvane::saveAndExit);
+    // The INR entry's effects on the header and the Exit page.
+    connect(tsInfo, &TfraEnterInfo::inrOrderNotNeeded, tsExit, &TfraExit::uncheckInrOrder);
+    connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, tsExit, &TfraExit::setHistoricalEntry);
+    connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, pnlTop, &TfraHeader::showHistoricalInr);
+    connect(tsInfo, &TfraEnterInfo::outsideLabAccepted, pnlTop, &TfraHeader::colourLastInr);
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -179,11 +184,19 @@ void TfrmCorvane::buildMenus()
         {"mnuPtPreferences", {u"&Pt Preferences", [this]() { showPage(tsUp); }}},
         {"mnuFlowSheet", {u"&Flowsheet", [this]() { showPage(tsFlow); }}},
         {"mnuEnterInformation", {u"&Enter Information", [this]() { showPage(tsInfo); }}},
+        // The pages of the visit entry show on the Enter Information tab, from wherever.
         {"mnuEnterOutsideLab",
          {u"Enter Outside Lab Data",
-          [this]() { tsInfo->showPage(TfraEnterInfo::Page::OutsideLab); }}},
+          [this]() {
+              showPage(tsInfo);
+              tsInfo->showPage(TfraEnterInfo::Page::OutsideLab);
+          }}},
         {"mnuNewFlowSheetEntry",
-         {u"New Flow Sheet Entry", [this]() { tsInfo->showPage(TfraEnterInfo::Page::NewEntry); }}},
+         {u"New Flow Sheet Entry",
+          [this]() {
+              showPage(tsInfo);
+              tsInfo->showPage(TfraEnterInfo::Page::NewEntry);
+          }}},
         {"Complications1",
          {u"Complications",
           [this]() {

@@ -76,6 +76,14 @@ struct RunValues
     QString ApptTimeText; // the accepted appointment time, "HH:mm"
     QTime LastAcceptedApptTime = QTime(0, 0);
     QString NextDrawText; // piece 4 of the heading as last sent
+    // INR entry and outside labs (the Enter Information page).
+    bool OutsideLabEntered = false;
+    int HistoricalEntry = 0; // 1: the visit is recorded for a past INR
+    int EntryAccepted = 0; // 1 after the entry panel's OK
+    QDate PreviousINRDate; // null: the zero date (no INR before)
+    QString PreviousINRValue;
+    QString ClearedINRValue; // the header INR remembered by "Clear INR"
+    QString ClearedINRDate;
 
     // State of the main form itself.
     int FCreateProgress = 0;

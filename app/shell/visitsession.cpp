@@ -35,6 +35,15 @@ void VisitSession::setVisitInr(const QString &value, const QString &dateText)
     Q_EMIT visitInrChanged();
 }
 
+void VisitSession::setVisitHct(const QString &value, const QString &dateText)
+{
+    if (value == m_visitHctValue && dateText == m_visitHctDate)
+        return;
+    m_visitHctValue = value;
+    m_visitHctDate = dateText;
+    Q_EMIT visitHctChanged();
+}
+
 std::optional<QStringList> VisitSession::guardedCall(const QString &procedure,
                                                      const QStringList &parameters)
 {

@@ -85,6 +85,11 @@ public:
     QString visitInrValue() const { return m_visitInrValue; }
     QString visitInrDate() const { return m_visitInrDate; }
     void setVisitInr(const QString &value, const QString &dateText);
+    // The hematocrit shown as the last one (the record's, or an outside lab's that replaced
+    // it): its text and its date text.
+    QString visitHctValue() const { return m_visitHctValue; }
+    QString visitHctDate() const { return m_visitHctDate; }
+    void setVisitHct(const QString &value, const QString &dateText);
 
     // The raw procedure call, for the widget-free sequences (start-up, record load, filing)
     // that run inside a guard of their own. Broker failures are thrown.
@@ -147,6 +152,7 @@ public:
 
 Q_SIGNALS:
     void visitInrChanged();
+    void visitHctChanged();
     void chartTitleChanged(const QString &title);
     // The connection is gone: the window ends the program in order (it releases the chart
     // lock where it still can).
@@ -167,6 +173,8 @@ private:
     QString m_chartTitle;
     QString m_visitInrValue;
     QString m_visitInrDate;
+    QString m_visitHctValue;
+    QString m_visitHctDate;
 };
 
 } // namespace cvn

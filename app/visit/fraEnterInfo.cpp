@@ -6,15 +6,19 @@
 #include "app/visit/fraDosing.h"
 #include "app/visit/visitwidgets.h"
 #include "common/clock.h"
+#include "common/workstation.h"
 #include "controls/qn508statictext.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,7 +27,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using cvn::disableAll;
+#include <memory>
+#include <utility>
+
 using cvn::named;
 using cvn::visitButton;
 using cvn::visitDatePicker;
@@ -76,6 +82,17 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
     auto *hidden = new QVBoxLayout(tsHidden);
     hidden->addWidget(lblEntryComplete);
     hidden->addStretch();
+
+    wireOutsideLab();
+    wireEntry();
+    // A page the user picks (by mouse or keyboard) stays picked; the new entry's copies follow
+    // on every visit to it.
+    connect(pcInfo, &QTabWidget::currentChanged, this, [this]() {
+        if (!m_choosingStartPage)
+            m_pageChosen = true;
+        if (pcInfo->currentWidget() == tsNewFSEntry)
+            updateEntryCopies();
+    });
 }
 
 void TfraEnterInfo::buildOutsideLab()
@@ -174,10 +191,9 @@ void TfraEnterInfo::buildOutsideLab()
     lblStandingOrderExp->hide();
     dtpLAB->hide();
 
-    // Entering and accepting an outside lab (key filters, checks, the header update) come
-    // with the INR entry; until then the page shows what the record holds.
-    disableAll({edtNewInr, dtpINR, edtLoc, edtLPhone, edtLFax, edtNewHCT, btnINRClose, btnCancel,
-                btnYHx, btnNHx, rbFeeNo, rbFeePrim, rbFeeSec, dtpExp});
+    // The expiration date belongs to a fee basis.
+    lblexp->hide();
+    dtpExp->hide();
 }
 
 void TfraEnterInfo::buildEntry()
@@ -260,16 +276,83 @@ void TfraEnterInfo::buildEntry()
         buttons->addWidget(b);
     grid->addLayout(buttons, 5, 0, 1, 8);
     // The update copies the header's INR into the entry; it is shown for an unfinished visit.
+    btnNEntry->hide();
+    // The keyboard goes through the buttons as they stand, left to right.
+    setTabOrder(memNCom, btnNoINR);
+    setTabOrder(btnNoINR, btnMissedAppt);
+    setTabOrder(btnMissedAppt, btnNEntry);
+    setTabOrder(btnNEntry, btnClose);
+    setTabOrder(btnClose, btnCanEnt);
+}
+
+void TfraEnterInfo::wireOutsideLab()
+{
+    for (QLineEdit *e : {edtNewInr, edtNewHCT, edtLoc, edtLPhone, edtLFax})
+        e->installEventFilter(this);
+    // The values are typed: a paste goes through the key rule, a drop or the context menu not
+    // at all. What the Edit menu pastes is taken back when typing it would not have passed
+    // (deleting always does: the record's own text may be no number).
+    for (QLineEdit *e : {edtNewInr, edtNewHCT}) {
+        e->setAcceptDrops(false);
+        e->setContextMenuPolicy(Qt::NoContextMenu);
+        const int decimals = e == edtNewInr ? 2 : 1;
+        // The last two texts the edit held (read from the edit: a change taken back while it
+        // is being reported is reported after), so that an edit knows the text before it.
+        auto shown = std::make_shared<std::pair<QString, QString>>();
+        connect(e, &QLineEdit::textChanged, e,
+                [e, shown]() { shown->first = std::exchange(shown->second, e->text()); });
+        connect(e, &QLineEdit::textEdited, e, [e, shown, decimals](const QString &text) {
+            const QString before = shown->second == text ? shown->first : shown->second;
+            if (text.size() > before.size() && !cvn::numericTextAllowed(text, decimals))
+                e->setText(before);
+        });
+    }
+    // What the user's paste or drop brings in keeps to the edit's characters (the record's
+    // own texts are shown as they are).
+    const auto keepTo = [](QLineEdit *edit, QString (*clean)(const QString &)) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit, clean](const QString &text) {
+            const QString kept = clean(text);
+            if (kept == text)
+                return;
+            const int caret = edit->cursorPosition() - static_cast<int>(text.size() - kept.size());
+            edit->setText(kept);
+            edit->setCursorPosition(std::max(caret, 0));
+        });
+    };
+    keepTo(edtLoc, &cvn::cleanLocationText);
+    keepTo(edtLPhone, &cvn::cleanPhoneText);
+    keepTo(edtLFax, &cvn::cleanPhoneText);
+    connect(btnINRClose, &QPushButton::clicked, this, &TfraEnterInfo::btnINRCloseClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfraEnterInfo::btnCancelClick);
+    connect(btnYHx, &QPushButton::clicked, this, &TfraEnterInfo::btnYHxClick);
+    connect(btnNHx, &QPushButton::clicked, this, &TfraEnterInfo::btnNHxClick);
+    const std::pair<QRadioButton *, int> fees[] = {{rbFeeNo, 0}, {rbFeePrim, 1}, {rbFeeSec, 2}};
+    for (const auto &[button, code] : fees) {
+        connect(button, &QRadioButton::toggled, this, [this, code = code](bool on) {
+            if (on)
+                rbFeeClick(code);
+        });
+    }
+}
+
+void TfraEnterInfo::wireEntry()
+{
     connect(btnNEntry, &QPushButton::clicked, this, &TfraEnterInfo::updateEntryCopies);
     connect(fraDosing, &TfraDosing::weeklyTotalChanged, lblNTWDval, &TQN508StaticText::setCaption);
-    btnNEntry->hide();
-    // Accepting, cancelling, clearing the INR and the missed appointment come with the INR
-    // entry and the appointments.
-    disableAll({btnClose, btnCanEnt, btnNoINR, btnMissedAppt});
+    connect(btnClose, &QPushButton::clicked, this, &TfraEnterInfo::btnCloseClick);
+    connect(btnCanEnt, &QPushButton::clicked, this, &TfraEnterInfo::btnCanEntClick);
+    connect(btnNoINR, &QPushButton::clicked, this, &TfraEnterInfo::btnNoINRClick);
+    connect(btnMissedAppt, &QPushButton::clicked, this, &TfraEnterInfo::btnMissedApptClick);
 }
 
 void TfraEnterInfo::showPage(Page page)
 {
+    navigate(page);
+}
+
+void TfraEnterInfo::navigate(Page page)
+{
+    m_pageChosen = true;
     switch (page) {
     case Page::OutsideLab:
         pcInfo->setCurrentWidget(tsOLD);
@@ -297,7 +380,13 @@ void TfraEnterInfo::updateEntryCopies()
 void TfraEnterInfo::startEntry()
 {
     updateEntryCopies();
-    showPage(cvn::showOutsideLabPage(edtLoc->text()) ? Page::OutsideLab : Page::NewEntry);
+    // The page the visit starts on. The window is activated again after every message box;
+    // once the visit's entry has moved on, that must not take it back.
+    if (m_pageChosen)
+        return;
+    m_choosingStartPage = true;
+    pcInfo->setCurrentWidget(cvn::showOutsideLabPage(edtLoc->text()) ? tsOLD : tsNewFSEntry);
+    m_choosingStartPage = false;
 }
 
 void TfraEnterInfo::showOutsideLab(const QString &location, const QString &phone,
@@ -349,4 +438,226 @@ void TfraEnterInfo::markNewPatientFields()
 void TfraEnterInfo::showMorningMeds(bool shown)
 {
     fraDosing->showMorningMeds(shown);
+}
+
+// --- Key rules -----------------------------------------------------------------------------
+
+bool TfraEnterInfo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (auto *edit = qobject_cast<QLineEdit *>(watched))
+            return filterKey(edit, static_cast<QKeyEvent *>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// True when the key is dropped.
+bool TfraEnterInfo::filterKey(QLineEdit *edit, QKeyEvent *event) const
+{
+    const bool numeric = edit == edtNewInr || edit == edtNewHCT;
+    const int decimals = edit == edtNewInr ? 2 : 1;
+    const cvn::EditState state {edit->text(), edit->cursorPosition(), edit->selectionStart(),
+                                static_cast<int>(edit->selectedText().size())};
+    if (numeric && event->matches(QKeySequence::Paste)) {
+        const QString after =
+            cvn::textAfterKey(state, QGuiApplication::clipboard()->text().trimmed());
+        return !(cvn::convertsToNumber(after) && cvn::numericTextAllowed(after, decimals));
+    }
+    const QString typed = event->text();
+    // Keys that type nothing (arrows, Delete), shortcuts and the keys of the dialog (Enter,
+    // Tab, Escape) are not the edit's to refuse. A character typed with AltGr (Ctrl+Alt on
+    // Windows) is a character like any other.
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const bool altGr = (m & Qt::ControlModifier) && (m & Qt::AltModifier);
+    if (typed.isEmpty()
+        || (!altGr && (m & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))))
+        return false;
+    if (typed.size() == 1 && typed.front().category() == QChar::Other_Control
+        && typed.front() != u'\b')
+        return false;
+    if (numeric) {
+        if (typed.size() == 1)
+            return !cvn::NumericKeyFilter(state, typed.front(), decimals);
+        const QString after = cvn::textAfterKey(state, typed);
+        return !(cvn::convertsToNumber(after) && cvn::numericTextAllowed(after, decimals));
+    }
+    const auto allowed = edit == edtLoc ? &cvn::locationKeyAllowed : &cvn::phoneKeyAllowed;
+    return !std::all_of(typed.cbegin(), typed.cend(), allowed);
+}
+
+// --- The outside lab -----------------------------------------------------------------------
+
+cvn::HeaderInr TfraEnterInfo::headerInr() const
+{
+    return {m_session.visitInrValue(), m_session.visitInrDate()};
+}
+
+void TfraEnterInfo::setHeaderInr(const cvn::HeaderInr &inr)
+{
+    m_session.setVisitInr(inr.value, inr.dateText);
+}
+
+void TfraEnterInfo::showHistoryQuestion(bool shown)
+{
+    for (QWidget *w : std::initializer_list<QWidget *> {lblHistory, btnYHx, btnNHx})
+        w->setVisible(shown);
+}
+
+void TfraEnterInfo::btnINRCloseClick()
+{
+    cvn::RunValues &v = m_session.values();
+    cvn::OutsideLabInput in;
+    in.location = edtLoc->text();
+    in.inr = edtNewInr->text();
+    in.hct = edtNewHCT->text();
+    in.labDate = dtpINR->date();
+    in.today = cvn::today();
+    in.header = headerInr();
+    in.headerHctDateText = m_session.visitHctDate();
+    in.clearedValue = v.ClearedINRValue;
+    in.clearedDate = v.ClearedINRDate;
+    in.previous = {v.PreviousINRDate, v.PreviousINRValue};
+    in.tempSavedEntry = v.SavedEntryStatus == u"TEMPSAVE";
+    const cvn::OutsideLabDecision d = cvn::acceptOutsideLab(in);
+    if (d.refusal) {
+        m_session.showMessage(*d.refusal);
+        QWidget *field = dtpINR;
+        if (d.refusedField == cvn::OutsideLabField::Location)
+            field = edtLoc;
+        else if (d.refusedField == cvn::OutsideLabField::Value)
+            field = edtNewInr;
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    v.PreviousINRDate = d.previous.date;
+    v.PreviousINRValue = d.previous.value;
+    setHeaderInr(d.header);
+    if (d.uncheckInrOrder)
+        Q_EMIT inrOrderNotNeeded();
+    if (d.historicalQuestion)
+        pnlFee->hide();
+    // Asked for an older lab only: a lab re-dated and accepted again leaves no question behind.
+    showHistoryQuestion(d.historicalQuestion);
+    v.OutsideLabEntered = true;
+
+    const QString labDate = cvn::shortDateText(dtpINR->date());
+    bool moveOn = true;
+    if (d.askHctReplacement) {
+        if (m_session.showMessage(cvn::newerHctQuestion()) == IDYES) {
+            m_session.setVisitHct(edtNewHCT->text(), labDate);
+        } else {
+            // The INR stays accepted; the page stays for a look at the HCT.
+            edtNewHCT->clear();
+            moveOn = false;
+        }
+    } else if (d.hctReplacesHeader) {
+        m_session.setVisitHct(edtNewHCT->text(), labDate);
+    }
+    if (moveOn) {
+        if (!btnYHx->isHidden()) {
+            btnYHx->setFocus(Qt::OtherFocusReason);
+        } else if (v.EntryAccepted == 1) {
+            navigate(Page::EntryComplete);
+        } else {
+            updateEntryCopies();
+            navigate(Page::NewEntry);
+        }
+    }
+    // ColourLastINR: the header's INR may have changed, whichever way the HCT went.
+    Q_EMIT outsideLabAccepted();
+}
+
+void TfraEnterInfo::btnYHxClick()
+{
+    cvn::RunValues &v = m_session.values();
+    if (m_session.showMessage(cvn::pastInrQuestion()) == IDOK) {
+        v.HistoricalEntry = 1;
+        Q_EMIT historicalEntryChanged(true);
+        setHeaderInr({edtNewInr->text(), cvn::shortDateText(dtpINR->date())});
+        showHistoryQuestion(false);
+        updateEntryCopies();
+        navigate(Page::NewEntry);
+        Q_EMIT outsideLabAccepted();
+        return;
+    }
+    dtpINR->setFocus(Qt::OtherFocusReason);
+    edtNewInr->clear();
+    v.HistoricalEntry = 0;
+    Q_EMIT historicalEntryChanged(false);
+    showHistoryQuestion(false);
+    pnlFee->hide();
+}
+
+void TfraEnterInfo::btnNHxClick()
+{
+    btnCancelClick();
+    Q_EMIT historicalEntryChanged(false);
+    showHistoryQuestion(false);
+}
+
+bool TfraEnterInfo::btnCancelClick()
+{
+    if (m_session.values().OutsideLabEntered
+        && m_session.showMessage(cvn::cancelOutsideLabQuestion()) != IDYES)
+        return false;
+    // The HCT goes with the rest: a cancelled outside lab files nothing.
+    for (QLineEdit *e : {edtNewInr, edtLoc, edtLPhone, edtLFax, edtNewHCT})
+        e->clear();
+    navigate(Page::EntryComplete);
+    return true;
+}
+
+void TfraEnterInfo::rbFeeClick(int feeBasisCode)
+{
+    m_session.values().FeeBasisCode = feeBasisCode;
+    lblexp->setVisible(feeBasisCode != 0);
+    dtpExp->setVisible(feeBasisCode != 0);
+}
+
+// --- The entry panel -----------------------------------------------------------------------
+
+void TfraEnterInfo::btnCloseClick()
+{
+    cvn::RunValues &v = m_session.values();
+    v.EntryAccepted = 1;
+    if (memNCom->toPlainText().isEmpty())
+        memNCom->setPlainText(QStringLiteral("NONE"));
+    // An outside lab begun and not yet accepted is taken up again.
+    if (!v.OutsideLabEntered && !edtLoc->text().isEmpty())
+        navigate(Page::OutsideLab);
+    else
+        navigate(Page::EntryComplete);
+}
+
+void TfraEnterInfo::btnCanEntClick()
+{
+    memNCom->clear();
+    edtPtNote->clear();
+    m_session.values().EntryAccepted = 0;
+}
+
+void TfraEnterInfo::btnNoINRClick()
+{
+    cvn::RunValues &v = m_session.values();
+    const bool clearing = btnNoINR->text() == QString::fromUtf16(cvn::kClearInrCaption);
+    const cvn::InrClearing c = clearing
+        ? cvn::clearInr(headerInr(), {v.ClearedINRValue, v.ClearedINRDate})
+        : cvn::undoClearInr({v.ClearedINRValue, v.ClearedINRDate});
+    v.ClearedINRValue = c.cleared.value;
+    v.ClearedINRDate = c.cleared.dateText;
+    setHeaderInr(c.header);
+    lblNINRval->setCaption(c.header.value);
+    lblNidate->setCaption(c.header.dateText);
+    btnNoINR->setText(
+        QString::fromUtf16(clearing ? cvn::kUndoClearCaption : cvn::kClearInrCaption));
+    btnNoINR->setAccessibleName(clearing ? QStringLiteral("Undo clear INR") : QString());
+}
+
+void TfraEnterInfo::btnMissedApptClick()
+{
+    m_session.values().ApptAdherenceCode = 3;
+    btnNoINR->setText(QString::fromUtf16(cvn::kClearInrCaption));
+    btnNoINRClick();
+    m_session.showMessage(cvn::missedAppointmentFlagSet());
 }

@@ -1,8 +1,11 @@
 // The "Enter Information" page: the inner page control pcInfo with the outside-lab entry,
 // the new flow sheet entry (entry panel and weekly dosing), complications and the hidden
-// page shown once an entry is complete.
+// page shown once an entry is complete. It owns the INR entry: the outside lab with its
+// key rules, checks and questions, the entry panel's accept, cancel, "Clear INR" and
+// missed appointment; its effects on the header and the Exit page go out as signals.
 #pragma once
 
+#include "app/visit/inrentry.h"
 #include "app/visit/visitdisplay.h"
 
 #include <QWidget>
@@ -13,6 +16,7 @@ class QDateEdit;
 class QFrame;
 class QGridLayout;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -56,10 +60,46 @@ public:
     // The dosing area of the new entry (strength, schedule, what is filed).
     TfraDosing &dosing() const { return *fraDosing; }
 
+Q_SIGNALS:
+    // An outside INR stands for the local draw (the Exit page unchecks "Order Local INR
+    // draw").
+    void inrOrderNotNeeded();
+    // The visit is (or is no longer) recorded for a past INR.
+    void historicalEntryChanged(bool historical);
+    // An outside lab was accepted: the header colours the visit's INR against the goal.
+    void outsideLabAccepted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildOutsideLab();
     void buildEntry();
+    void wireOutsideLab();
+    void wireEntry();
     void updateEntryCopies();
+    // A page change by a handler of this page (the activation no longer picks the page).
+    void navigate(Page page);
+    bool filterKey(QLineEdit *edit, QKeyEvent *event) const;
+    cvn::HeaderInr headerInr() const;
+    void setHeaderInr(const cvn::HeaderInr &inr);
+    void showHistoryQuestion(bool shown);
+
+    void btnINRCloseClick();
+    void btnYHxClick();
+    void btnNHxClick();
+    // The outside lab's cancel; false when the user kept the outside lab.
+    bool btnCancelClick();
+    void btnCloseClick();
+    void btnCanEntClick();
+    void btnNoINRClick();
+    void btnMissedApptClick();
+    void rbFeeClick(int feeBasisCode);
+
+    // Once the user or a handler has chosen a page of pcInfo, activating the window leaves
+    // it there.
+    bool m_pageChosen = false;
+    bool m_choosingStartPage = false;
 
     cvn::VisitSession &m_session;
     QTabWidget *pcInfo = nullptr;

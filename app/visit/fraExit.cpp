@@ -392,3 +392,30 @@ void TfraExit::markNewPatientFields()
 {
     m_returnForInr->markNewPatientFields();
 }
+
+void TfraExit::uncheckInrOrder()
+{
+    ckbINROrder->setChecked(false);
+}
+
+void TfraExit::setHistoricalEntry(bool historical)
+{
+    if (historical == m_beforeHistorical.has_value())
+        return;
+    if (historical) {
+        BeforeHistorical before {ckbNone->isChecked(), btnTempSave->isEnabled(), {}};
+        for (QWidget *w : gbxDSN->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            before.encounterControls.append({w, w->isEnabledTo(gbxDSN)});
+            w->setEnabled(false);
+        }
+        ckbNone->setChecked(true);
+        btnTempSave->setEnabled(false);
+        m_beforeHistorical = std::move(before);
+        return;
+    }
+    ckbNone->setChecked(m_beforeHistorical->none);
+    btnTempSave->setEnabled(m_beforeHistorical->tempSave);
+    for (const auto &[w, enabled] : std::as_const(m_beforeHistorical->encounterControls))
+        w->setEnabled(enabled);
+    m_beforeHistorical.reset();
+}

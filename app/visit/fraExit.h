@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -53,6 +57,13 @@ public:
     bool CheckDrawDate();
     TfraReturnForInr &returnForInr() { return *m_returnForInr; }
 
+    // An outside INR stands for the local draw: ckbINROrder is unchecked.
+    void uncheckInrOrder();
+    // The visit recorded for a past INR: no encounter data ("Do not file data for this
+    // visit" checked, the encounter group's controls disabled) and no temp save. Leaving it
+    // puts back what these controls were before.
+    void setHistoricalEntry(bool historical);
+
 private:
     void buildSchedule();
     void buildLabsAndEncounter();
@@ -61,6 +72,14 @@ private:
     void buildMissedAppointmentLetter();
 
     cvn::VisitSession &m_session;
+    // What the historical entry changed, to be put back when it is left.
+    struct BeforeHistorical
+    {
+        bool none = false;
+        bool tempSave = false;
+        QList<QPair<QWidget *, bool>> encounterControls;
+    };
+    std::optional<BeforeHistorical> m_beforeHistorical;
 
     TfraReturnForInr *m_returnForInr = nullptr; // gbxReturnForINR
     QFrame *pnlNoDraw = nullptr;

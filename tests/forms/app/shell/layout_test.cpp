@@ -161,6 +161,8 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
          [&]() {
              innerPage("tsOLD");
              showAll({"lblHistory", "btnYHx", "btnNHx", "pnlFee", "lblStandingOrderExp", "dtpLAB"});
+             // The expiration date shows with a fee basis.
+             child<QAbstractButton>(form.get(), "rbFeePrim")->click();
          },
          {s("gbxINREnter"),
           s("edtNewInr"),
