@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/encounter/dsnstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
@@ -69,6 +70,7 @@ const char *(*const kMigrations[])() = {
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
     recordHistorySchema, // 4: record/historystore.cpp
+    encounterSchema, // 5: encounter/dsnstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

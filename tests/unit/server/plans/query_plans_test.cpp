@@ -169,6 +169,20 @@ protected:
                        "VALUES (last_insert_rowid(), 'comment', 1, 'no change')",
                        {});
             }
+            // A veteran's service connection and a filed encounter.
+            insert("INSERT INTO service_connections(patient_id, percent, sc_ask, cv_ask) "
+                   "VALUES (?1, 30, 1, 1)",
+                   {id});
+            insert("INSERT INTO rated_disabilities(patient_id, seq, name, percent) "
+                   "VALUES (?1, 1, 'TINNITUS', 10)",
+                   {id});
+            insert("INSERT INTO encounters(patient_id, provider_duz, extra_item, visit_code, "
+                   "indication_code, location_id, encounter_date, service_category, "
+                   "indication_text, primary_code, primary_text, secondary_code, "
+                   "secondary_text, filed_at) VALUES (?1, ?2, '', '99212', 'I48.91', 12, "
+                   "'3260101.0900', 'A', 'Atrial fibrillation', '', '', '', '', "
+                   "'2026-01-01T15:00:00Z')",
+                   {id, clinician.duz});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -231,6 +245,17 @@ protected:
             run(nurse, "QXKT1 LOCK", {patient + u'^' + QString::number(nurse.duz)});
             run(clinician, "QXKT1 GETPT");
             run(clinician, "QXKT1 UNLOCK", {patient});
+            run(clinician, "QXWDSN SCDIS", {patient});
+            run(clinician, "QXWDSN SCSEL",
+                {patient, QStringLiteral("3261222.0930"), QStringLiteral("12")});
+            const Outcome filed = run(
+                clinician, "QXKTX DSNSET",
+                {patient,
+                 QString::number(nurse.duz) + u'~' + QString::number(clinician.duz)
+                     + u"|ANTICOAG MANAGEMENT|99212|I48.91|^SC~0^AO~^IR~^EC~^MST~^HNC~^CV~1^SHAD~",
+                 QStringLiteral("12"), QStringLiteral("3261222.0930"), QStringLiteral("A"),
+                 QStringLiteral("Atrial fibrillation"), QStringLiteral("^"), QStringLiteral("^")});
+            EXPECT_TRUE(filed.ok) << filed.error.toStdString();
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
     }
@@ -262,7 +287,8 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
         }
     }
     for (const char *t : {"patients", "clinic_patients", "appointments", "anticoag_records",
-                          "anticoag_record_lines", "audit"})
+                          "anticoag_record_lines", "audit", "service_connections",
+                          "rated_disabilities", "encounters"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";
