@@ -41,7 +41,6 @@ TfrmDSN::TfrmDSN(TDSNData &DSNData, cvn::EncounterGuardedCall call, QWidget *par
     memSvcConn->installEventFilter(this);
     pnlVisit = new QWidget(pnlForm);
     pnlVisit->setObjectName(QStringLiteral("pnlVisit"));
-    pnlVisit->setMinimumWidth(220);
     fraVisitRelated = new TfraVisitRelated(pnlVisit);
     auto *visit = new QVBoxLayout(pnlVisit);
     visit->setContentsMargins(4, 0, 4, 0);
