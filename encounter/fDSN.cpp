@@ -97,6 +97,8 @@ TfrmDSN::TfrmDSN(TDSNData &DSNData, cvn::EncounterGuardedCall call, QWidget *par
 bool TfrmDSN::initialize(const QString &PtId, const QString &EncDt, const QString &EncLoc)
 {
     memSvcConn->clear();
+    // Until the server has answered, no question is known to apply.
+    m_conditions = TSCConditions();
     const std::optional<QStringList> disabilities = m_call(QStringLiteral("QXWDSN SCDIS"), {PtId});
     if (!disabilities)
         return false;

@@ -116,10 +116,21 @@ TEST_F(DsnDialogTest, InitializeAsksTheServerAndShowsTheAllowedQuestions)
 
 TEST_F(DsnDialogTest, AFailedServerCallLeavesTheQuestionsUnknown)
 {
+    ASSERT_TRUE(dsn->initialize(s("123"), s("3261222.093"), s("12")));
+    ASSERT_TRUE(dsn->SCConditions().AskAny);
+    // A later preparation whose question call fails knows no question, and says so.
     boxes.expect(s("An error occurred on the server."));
     rig.server.answer(s("QXWDSN SCSEL"), ScriptedServer::Reply::error(s("M  ERROR=+1^QXWDSN")));
     EXPECT_FALSE(dsn->initialize(s("123"), s("3261222.093"), s("12")));
     EXPECT_FALSE(dsn->SCConditions().AskAny);
+    // So does one whose disability call fails, before the questions are asked.
+    boxes.expect(s("An error occurred on the server."));
+    rig.server.answer(s("QXWDSN SCSEL"), {s("1^0;1^1;0^0;0^0;0^0;0^0;1^0;0^0")});
+    rig.server.answer(s("QXWDSN SCDIS"), ScriptedServer::Reply::error(s("M  ERROR=+1^QXWDSN")));
+    rig.server.clearRequests();
+    EXPECT_FALSE(dsn->initialize(s("123"), s("3261222.093"), s("12")));
+    EXPECT_EQ(rig.calls(), QStringList {s("QXWDSN SCDIS")});
+    EXPECT_TRUE(child<QPlainTextEdit>(dsn.get(), "memSvcConn")->toPlainText().isEmpty());
 }
 
 // Runs an action each time the dialog is shown, from inside its modal loop: the retry loop
