@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,8 @@ namespace cvn {
 // The eight questions in the order used everywhere: result pieces, string tags, answers.
 enum SCQuestion : int { SC = 0, AO, IR, EC, MST, HNC, CV, SHAD };
 inline constexpr int kSCQuestionCount = 8;
+// The Yes and No boxes of every question.
+inline constexpr std::size_t kSCBoxCount = 2 * static_cast<std::size_t>(kSCQuestionCount);
 inline constexpr std::array<SCQuestion, kSCQuestionCount> kSCQuestions {SC,  AO,  IR, EC,
                                                                         MST, HNC, CV, SHAD};
 
@@ -116,7 +119,7 @@ public:
 private:
     bool FUpdated = false;
     bool FSCChanged = false;
-    std::array<qint32, cvn::kSCQuestionCount> m_answers;
+    std::array<qint32, cvn::kSCQuestionCount> m_answers {};
 };
 
 namespace cvn {

@@ -40,6 +40,6 @@ private:
     QLabel *lblSCYes = nullptr;
     QLabel *lblSCNo = nullptr;
     // Yes and No of each question in the fixed order (SC, AO, ... SHAD).
-    std::array<QCheckBox *, 2 * cvn::kSCQuestionCount> m_boxes {};
+    std::array<QCheckBox *, cvn::kSCBoxCount> m_boxes {};
     cvn::VisitRelatedBoxes m_rules;
 };

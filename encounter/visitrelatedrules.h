@@ -61,8 +61,8 @@ private:
     void setEnabledByAllow(SCQuestion question);
     void setBothEnabled(SCQuestion question, bool enabled);
 
-    std::array<bool, 2 * kSCQuestionCount> m_checked {};
-    std::array<bool, 2 * kSCQuestionCount> m_enabled {};
+    std::array<bool, kSCBoxCount> m_checked {};
+    std::array<bool, kSCBoxCount> m_enabled {};
     TSCConditions m_conditions;
 };
 
