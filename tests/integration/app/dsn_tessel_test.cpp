@@ -1,7 +1,8 @@
 // The service-connection dialog against a real tessel-server on a temporary demo database:
 // a demo veteran's disabilities and questions as the program shows them, answered with keys,
 // and the encounter filed with "QXKTX DSNSET" as the server's audit trail records it; a
-// patient without veteran data is asked nothing.
+// patient without veteran data is asked nothing. With CORVANE_SCREENSHOT_DIR set, the veteran's
+// dialog is saved there.
 #include "corvane_tessel.h"
 #include "encounter/fDSN.h"
 #include "modal_driver.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -62,6 +64,8 @@ TEST_F(DsnTessel, AVeteransAnswersAreFiledWithTheEncounter)
     auto driver = cvn::test::whenModal([&dsn](QWidget *) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(dsn.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+            dsn->grab().save(QDir(dir).filePath(s("service-connection-1004.png")));
         EXPECT_FALSE(child<QCheckBox>(dsn.get(), "chkAOYes")->isEnabled());
         EXPECT_TRUE(child<QCheckBox>(dsn.get(), "chkCVYes")->isChecked());
         child<QPushButton>(dsn.get(), "btnOK")->setFocus();
