@@ -47,6 +47,15 @@ void VisitRelatedBoxes::InitAllow(const TSCConditions &conditions)
     m_conditions = conditions;
     for (SCQuestion q : kSCQuestions)
         setEnabledByAllow(q);
+    // The dialog is reused: a box checked at an earlier preparation whose question is not
+    // asked now is cleared, or a hidden SC Yes would go on closing the exposures (and
+    // excusing them at OK) for a patient who is not asked about service connection.
+    for (SCQuestion q : kSCQuestions) {
+        if (!m_conditions.allow(q)) {
+            setChecked(yesBox(q), false);
+            setChecked(noBox(q), false);
+        }
+    }
 }
 
 void VisitRelatedBoxes::InitRelated(const TDSNData &data)

@@ -40,7 +40,7 @@ public:
     void setChecked(RelatedBox box, bool checked);
 
     // Keeps a copy of the conditions and enables both boxes of each question by its
-    // Allow flag.
+    // Allow flag; the boxes of a question not allowed are also unchecked.
     void InitAllow(const TSCConditions &conditions);
     // Sets each question's boxes from the stored answer (only when its Yes box is enabled)
     // and runs the rules after each; an unanswered combat-veteran question that is allowed

@@ -174,6 +174,31 @@ TEST(VisitRelatedRulesTest, StoredAnswersAreShownAsTheRulesAllow)
     EXPECT_TRUE(e.checked(yes(EC)) && e.checked(no(SC)) && !e.checked(yes(SC)));
 }
 
+// The dialog is reused within the run: a later preparation that no longer asks about
+// service connection does not keep the SC Yes of the earlier one, which would close the
+// exposures and excuse them at OK.
+TEST(VisitRelatedRulesTest, APreparationForgetsBoxesOfQuestionsNoLongerAsked)
+{
+    VisitRelatedBoxes b = prepared(allowing({SC, AO, CV}));
+    b.setChecked(yes(SC), true);
+    TDSNData data;
+    b.GetRelated(data);
+    ASSERT_EQ(data.SCRelated(), kAnswerYes);
+
+    b.InitAllow(allowing({AO, IR}));
+    b.InitRelated(data);
+    EXPECT_FALSE(b.checked(yes(SC)) || b.checked(no(SC)) || b.enabled(yes(SC)));
+    EXPECT_FALSE(b.checked(yes(CV))) << "CV is not asked now";
+    for (SCQuestion q : {AO, IR})
+        EXPECT_TRUE(b.enabled(yes(q)) && b.enabled(no(q))) << q;
+    b.GetRelated(data);
+    const std::optional<MissingSCAnswer> m =
+        missingSCAnswer(b.conditions(), data, b.checked(yes(SC)));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->caption, s("Agent Orange Exposure Required"));
+    EXPECT_EQ(data.SCRelated(), kNotAnswered);
+}
+
 TEST(VisitRelatedRulesTest, OkChecksMissingAnswersInTheirOrder)
 {
     // Every question allowed and unanswered: the checks come one by one as each is answered.
