@@ -77,9 +77,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
 
     takeCodesFromStandardInput();
+    // The encounter record of the run, made before the main form and kept to the end.
+    TDSNData dsnData;
     TfrmCorvane main(cvn::makeServices(QCoreApplication::arguments()));
     TfrmCosign cosign(main.session(), &main);
-    TfrmDSN dsn(&main);
+    TfrmDSN dsn(
+        dsnData,
+        [&main](const QString &procedure, const QStringList &parameters) {
+            return main.session().guardedCall(procedure, parameters);
+        },
+        &main);
     TBridgeCommentDlg bridge(main.session(), &main);
     main.setBridgeDialog(&bridge);
     splash.reset();

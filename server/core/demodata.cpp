@@ -1,5 +1,6 @@
 #include "server/core/demodata.h"
 
+#include "server/encounter/encounterdemo.h"
 #include "server/patient/clinicdemo.h"
 #include "server/record/headingstore.h"
 #include "server/record/recorddemo.h"
@@ -34,8 +35,12 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
     if (QFileInfo::exists(recordPath) && !loadRecordDemoData(store, recordPath, error))
         return false;
     const QString teamPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-teams.tsv"));
-    if (QFileInfo::exists(teamPath))
-        return loadTeamListDemoData(store, teamPath, error);
+    if (QFileInfo::exists(teamPath) && !loadTeamListDemoData(store, teamPath, error))
+        return false;
+    const QString encounterPath =
+        QFileInfo(path).dir().filePath(QStringLiteral("demo-encounter.tsv"));
+    if (QFileInfo::exists(encounterPath))
+        return loadEncounterDemoData(store, encounterPath, error);
     return true;
 }
 

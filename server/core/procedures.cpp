@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/encounter/dsnprocs.h"
 #include "server/patient/procs.h"
 #include "server/record/headingprocs.h"
 #include "server/record/procs.h"
@@ -54,6 +55,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerPatientProcedures(registry);
     registerRecordProcedures(registry);
     registerHeadingProcedures(registry);
+    registerDsnProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

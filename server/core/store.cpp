@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/encounter/dsnstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/complicationstore.h"
 #include "server/record/headingstore.h"
@@ -73,6 +74,7 @@ const char *(*const kMigrations[])() = {
     recordHistorySchema, // 4: record/historystore.cpp
     teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
+    encounterSchema, // 7: encounter/dsnstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

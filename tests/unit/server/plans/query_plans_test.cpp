@@ -172,6 +172,20 @@ protected:
             insert("INSERT INTO team_list_patients(clinic_id, patient_id, day) "
                    "VALUES (?1, ?2, '2026-01-01')",
                    {kClinic, id});
+            // A veteran's service connection and a filed encounter.
+            insert("INSERT INTO service_connections(patient_id, percent, sc_ask, cv_ask) "
+                   "VALUES (?1, 30, 1, 1)",
+                   {id});
+            insert("INSERT INTO rated_disabilities(patient_id, seq, name, percent) "
+                   "VALUES (?1, 1, 'TINNITUS', 10)",
+                   {id});
+            insert("INSERT INTO encounters(patient_id, provider_duz, extra_item, visit_code, "
+                   "indication_code, location_id, encounter_date, service_category, "
+                   "indication_text, primary_code, primary_text, secondary_code, "
+                   "secondary_text, filed_at) VALUES (?1, ?2, '', '99212', 'I48.91', 12, "
+                   "'3260101.0900', 'A', 'Atrial fibrillation', '', '', '', '', "
+                   "'2026-01-01T15:00:00Z')",
+                   {id, clinician.duz});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -270,6 +284,17 @@ protected:
             EXPECT_TRUE(filed.ok) << filed.error.toStdString();
             run(clinician, "QXKT1 TERASE",
                 {patient, QStringLiteral("Riverside Anticoagulation Clinic")});
+            run(clinician, "QXWDSN SCDIS", {patient});
+            run(clinician, "QXWDSN SCSEL",
+                {patient, QStringLiteral("3261222.0930"), QStringLiteral("12")});
+            const Outcome encounterFiled = run(
+                clinician, "QXKTX DSNSET",
+                {patient,
+                 QString::number(nurse.duz) + u'~' + QString::number(clinician.duz)
+                     + u"|ANTICOAG MANAGEMENT|99212|I48.91|^SC~0^AO~^IR~^EC~^MST~^HNC~^CV~1^SHAD~",
+                 QStringLiteral("12"), QStringLiteral("3261222.0930"), QStringLiteral("A"),
+                 QStringLiteral("Atrial fibrillation"), QStringLiteral("^"), QStringLiteral("^")});
+            EXPECT_TRUE(encounterFiled.ok) << encounterFiled.error.toStdString();
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
     }
@@ -301,7 +326,8 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
         }
     }
     for (const char *t : {"patients", "clinic_patients", "appointments", "anticoag_records",
-                          "anticoag_record_lines", "audit"})
+                          "anticoag_record_lines", "audit", "service_connections",
+                          "rated_disabilities", "encounters"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";
