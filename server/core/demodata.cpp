@@ -1,5 +1,6 @@
 #include "server/core/demodata.h"
 
+#include "server/encounter/lexicondemo.h"
 #include "server/patient/clinicdemo.h"
 #include "server/record/recorddemo.h"
 #include "server/signon/signondemo.h"
@@ -30,8 +31,11 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
     if (QFileInfo::exists(clinicPath) && !loadClinicDemoData(store, clinicPath, error))
         return false;
     const QString recordPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-records.tsv"));
-    if (QFileInfo::exists(recordPath))
-        return loadRecordDemoData(store, recordPath, error);
+    if (QFileInfo::exists(recordPath) && !loadRecordDemoData(store, recordPath, error))
+        return false;
+    const QString lexiconPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-lexicon.tsv"));
+    if (QFileInfo::exists(lexiconPath))
+        return loadLexiconDemoData(store, lexiconPath, error);
     return true;
 }
 

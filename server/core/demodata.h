@@ -1,6 +1,7 @@
 // The demo database that init --demo fills: the users' file (signon/signondemo.h) and,
 // when they lie beside it, the clinic's (patient/clinicdemo.h) and the records'
-// (record/recorddemo.h). Nothing of the demo clinic is built into the server.
+// (record/recorddemo.h) and the training lexicon (encounter/lexicondemo.h). Nothing of the demo
+// clinic is built into the server.
 #pragma once
 
 #include "server/core/store.h"

@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/encounter/lexiconprocs.h"
 #include "server/patient/procs.h"
 #include "server/record/procs.h"
 #include "server/signon/procs.h"
@@ -52,6 +53,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerSignonProcedures(registry);
     registerPatientProcedures(registry);
     registerRecordProcedures(registry);
+    registerLexiconProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/encounter/lexiconstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
@@ -69,6 +70,7 @@ const char *(*const kMigrations[])() = {
     clinicSchema, // 2: patient/clinicstore.cpp
     recordSchema, // 3: record/recordstore.cpp
     recordHistorySchema, // 4: record/historystore.cpp
+    lexiconSchema, // 5: encounter/lexiconstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

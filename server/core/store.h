@@ -22,7 +22,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 struct UserRecord
 {

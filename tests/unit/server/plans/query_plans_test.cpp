@@ -233,6 +233,19 @@ protected:
             run(clinician, "QXKT1 UNLOCK", {patient});
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
+        // The lexicon: a word search, a category's members, the concept and extended
+        // searches, and the code of an entry.
+        const QString day = QStringLiteral("3261222");
+        run(clinician, "QXWLEX GETFREQ", {QStringLiteral("atrial fib")});
+        run(clinician, "QXWLEX GETI10DX", {QStringLiteral("atrial fib"), day});
+        run(clinician, "QXWLEX GETI10DX", {QStringLiteral("I48"), day});
+        run(clinician, "QXWDSN4 LEX",
+            {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("0"),
+             QStringLiteral("1")});
+        run(clinician, "QXWDSN4 LEX",
+            {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("1"),
+             QStringLiteral("1")});
+        run(clinician, "QXWDSN LEXCODE", {QStringLiteral("1"), QStringLiteral("ICD"), day});
     }
 
     QSet<QByteArray> recorded;
@@ -262,7 +275,7 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
         }
     }
     for (const char *t : {"patients", "clinic_patients", "appointments", "anticoag_records",
-                          "anticoag_record_lines", "audit"})
+                          "anticoag_record_lines", "audit", "lexicon_words"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";
