@@ -336,7 +336,10 @@ void TfrmDSNLex::search()
                 cmdOK->setEnabled(true);
                 tv->setFocus(Qt::OtherFocusReason);
             } else {
+                // Focusing the tree may have selected its first entry: nothing is chosen.
                 tgfLex->setSelectedNode(nullptr);
+                cmdOK->setEnabled(false);
+                cmdOK->setDefault(false);
             }
             if (!FExtend && FLexApp == cvn::kLexDiagnosis
                 && !cvn::isLexNumber(txtSearch->text(), cvn::decimalSeparator())) {

@@ -88,9 +88,9 @@ TTreeGridFrame::TTreeGridFrame(QWidget *parent)
     tv->setIndentation(19);
     tv->setFrameShape(QFrame::NoFrame);
     tv->setRootIsDecorated(true);
-    // Whole rows, and the text wider than the tree scrolls rather than being cut.
-    tv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tv->header()->setStretchLastSection(false);
+    // The one column spans the row, so a selection marks the whole row (the lookup widens
+    // its dialog to the widest text).
+    tv->header()->setStretchLastSection(true);
     tv->setAccessibleName(QStringLiteral("Matching terms"));
 
     pnlHint = new QWidget(this);
