@@ -399,6 +399,20 @@ TEST_F(Lookup, WideEntriesWidenTheDialogAndTypingShrinksIt)
     EXPECT_EQ(dialog->width(), 640 + 22);
 }
 
+// A message goes above the search label with an empty line, and the dialog grows by it.
+TEST(LookupMessage, StandsAboveTheSearchLabel)
+{
+    Lexicon lexicon;
+    TfrmDSNLex plain(lexicon.call());
+    cvn::test::show(plain);
+    TfrmDSNLex told(lexicon.call());
+    told.setMessage(s("Choose the diagnosis of this visit."));
+    cvn::test::show(told);
+    EXPECT_EQ(child<QLabel>(&told, "lblSearch")->text(),
+              s("Choose the diagnosis of this visit.\n\nSearch for Diagnosis:"));
+    EXPECT_GE(told.height() - plain.height(), 2 * QFontMetrics(told.font()).height());
+}
+
 // Every control speaks its name; the hints are the descriptions.
 TEST_F(Lookup, EveryControlIsNamedForAScreenReader)
 {
