@@ -127,8 +127,10 @@ TTreeGridFrame::TTreeGridFrame(QWidget *parent)
     connect(tv, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { tvChange(current); });
     connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        if (!m_revealing)
-            Q_EMIT nodeExpanding(static_cast<TLexTreeNode *>(item));
+        // Only the frame's own nodes (a plain item added by hand is no lexicon entry).
+        auto *node = dynamic_cast<TLexTreeNode *>(item);
+        if (node && !m_revealing)
+            Q_EMIT nodeExpanding(node);
     });
     layoutDetail();
 }
@@ -136,7 +138,7 @@ TTreeGridFrame::TTreeGridFrame(QWidget *parent)
 TLexTreeNode *TTreeGridFrame::SelectedNode() const
 {
     const QList<QTreeWidgetItem *> selected = tv->selectedItems();
-    return selected.isEmpty() ? nullptr : static_cast<TLexTreeNode *>(selected.first());
+    return selected.isEmpty() ? nullptr : dynamic_cast<TLexTreeNode *>(selected.first());
 }
 
 void TTreeGridFrame::setSelectedNode(TLexTreeNode *node)
@@ -156,7 +158,7 @@ void TTreeGridFrame::setSelectedNode(TLexTreeNode *node)
 
 void TTreeGridFrame::tvChange(QTreeWidgetItem *current)
 {
-    setSelectedNode(static_cast<TLexTreeNode *>(current));
+    setSelectedNode(dynamic_cast<TLexTreeNode *>(current));
 }
 
 void TTreeGridFrame::refreshDetail()
@@ -307,8 +309,9 @@ TLexTreeNode *TTreeGridFrame::FindNode(const QString &AValue)
 {
     TLexTreeNode *found = nullptr;
     const std::function<bool(QTreeWidgetItem *)> visit = [&](QTreeWidgetItem *item) {
-        if (cvn::lexTextMatches(item->text(0), AValue)) {
-            found = static_cast<TLexTreeNode *>(item);
+        auto *node = dynamic_cast<TLexTreeNode *>(item);
+        if (node && cvn::lexTextMatches(node->text(), AValue)) {
+            found = node;
             return true;
         }
         for (int i = 0; i < item->childCount(); ++i)
