@@ -42,6 +42,7 @@ public:
     ~TfraHeader() override;
 
     // The diagnosis lookup for the indication "Other": code ^ text, empty when cancelled.
+    // Unset, the lexicon lookup dialog asks the server.
     void setDiagnosisLookup(std::function<QString()> lookup) { m_lookUp = std::move(lookup); }
 
     // Start-up's steps.
@@ -114,6 +115,7 @@ private:
 
     cvn::VisitSession &m_session;
     std::function<QString()> m_lookUp;
+    QString lookUpOtherDiagnosis();
     bool m_inLeaveCheck = false;
     // The clinic item shown before a change, put back when the change fails.
     int m_shownClinic = -1;

@@ -6,9 +6,12 @@
 #include "app/record/pagewidgets.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/visitsession.h"
+#include "common/serverdate.h"
 #include "common/workstation.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
+#include "encounter/fDSNLex.h"
+#include "encounter/lexrules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -279,7 +282,7 @@ void TfraHeader::chooseIndication()
     const QStringList items = indic->items().toStringList();
     cvn::IndicationChoice choice = cvn::chooseIndication(items, index);
     if (choice.openLookup) {
-        const QString found = m_lookUp ? m_lookUp() : QString();
+        const QString found = m_lookUp ? m_lookUp() : lookUpOtherDiagnosis();
         choice = cvn::chooseOtherIndication(items, index, found);
     }
     if (choice.items != items)
@@ -289,6 +292,19 @@ void TfraHeader::chooseIndication()
     if (choice.icdText)
         edtICD9->setText(*choice.icdText);
     values.IndicChanging = false;
+}
+
+// The lexicon lookup "Lookup Other Diagnosis" for the encounter date in the clinic's coding
+// system: code ^ text ^ ..., empty when cancelled.
+QString TfraHeader::lookUpOtherDiagnosis()
+{
+    return LookUpCode(
+        cvn::kLexDiagnosis, false, ServerDateValue(m_session.values().EncounterDate), QString(),
+        m_session.site().FICD10Active,
+        [this](const QString &procedure, const QStringList &params) {
+            return m_session.guardedCall(procedure, params);
+        },
+        window());
 }
 
 void TfraHeader::cbxINRGoalChange()

@@ -50,6 +50,7 @@ struct CorvaneServices
     // The call-log viewer ("Last Broker Call").
     std::function<void()> showCallLog;
     // The diagnosis lookup for the indication "Other": code ^ text, empty when cancelled.
+    // Empty: the lexicon lookup dialog over the session's server calls.
     std::function<QString()> lookUpOtherDiagnosis;
     // The countdown before an idle close; true when the user keeps working. Empty: the
     // countdown dialog.

@@ -1,6 +1,7 @@
 #include "server/core/demodata.h"
 
 #include "server/encounter/encounterdemo.h"
+#include "server/encounter/lexicondemo.h"
 #include "server/patient/clinicdemo.h"
 #include "server/record/headingstore.h"
 #include "server/record/recorddemo.h"
@@ -39,8 +40,11 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
         return false;
     const QString encounterPath =
         QFileInfo(path).dir().filePath(QStringLiteral("demo-encounter.tsv"));
-    if (QFileInfo::exists(encounterPath))
-        return loadEncounterDemoData(store, encounterPath, error);
+    if (QFileInfo::exists(encounterPath) && !loadEncounterDemoData(store, encounterPath, error))
+        return false;
+    const QString lexiconPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-lexicon.tsv"));
+    if (QFileInfo::exists(lexiconPath))
+        return loadLexiconDemoData(store, lexiconPath, error);
     return true;
 }
 

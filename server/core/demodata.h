@@ -1,6 +1,7 @@
 // The demo database that init --demo fills: the users' file (signon/signondemo.h) and,
 // when they lie beside it, the clinic's (patient/clinicdemo.h), the records'
-// (record/recorddemo.h) and the veterans' service connection (encounter/encounterdemo.h).
+// (record/recorddemo.h), the clinics' team lists (record/headingstore.h), the veterans' service
+// connection (encounter/encounterdemo.h) and the training lexicon (encounter/lexicondemo.h).
 // Nothing of the demo clinic is built into the server.
 #pragma once
 

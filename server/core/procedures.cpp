@@ -3,6 +3,7 @@
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
 #include "server/encounter/dsnprocs.h"
+#include "server/encounter/lexiconprocs.h"
 #include "server/patient/procs.h"
 #include "server/record/headingprocs.h"
 #include "server/record/procs.h"
@@ -56,6 +57,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerRecordProcedures(registry);
     registerHeadingProcedures(registry);
     registerDsnProcedures(registry);
+    registerLexiconProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -1,6 +1,7 @@
 #include "server/core/store.h"
 
 #include "server/encounter/dsnstore.h"
+#include "server/encounter/lexiconstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/complicationstore.h"
 #include "server/record/headingstore.h"
@@ -75,6 +76,7 @@ const char *(*const kMigrations[])() = {
     teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
     encounterSchema, // 7: encounter/dsnstore.cpp
+    lexiconSchema, // 8: encounter/lexiconstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

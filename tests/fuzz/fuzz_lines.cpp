@@ -9,6 +9,7 @@
 #include "app/shell/startupresults.h"
 #include "broker/wire.h"
 #include "common/pieces.h"
+#include "encounter/lexrules.h"
 #include "tests/fuzz/fuzztarget.h"
 
 #include <cmath>
@@ -143,6 +144,29 @@ void lockedPatients(const QStringList &lines)
     }
 }
 
+// A lexicon search ("QXWLEX GETI10DX", "QXWDSN4 LEX"): every line an entry, each category
+// followed by its placeholder, every parent made before its child.
+void lexiconResult(const QStringList &lines)
+{
+    if (cvn::lexNoMatches(lines))
+        return;
+    qsizetype categories = 0;
+    for (const QString &l : lines)
+        categories += cvn::lexEntryOfLine(l).isCategory() ? 1 : 0;
+    const std::vector<cvn::PlacedEntry> placed = cvn::placeLexEntries(lines);
+    check(static_cast<qsizetype>(placed.size()) == lines.size() + categories);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        check(placed[i].parent < static_cast<int>(i));
+        if (placed[i].entry.placeholder)
+            check(placed[i].parent >= 0
+                  && placed[static_cast<size_t>(placed[i].parent)].entry.isCategory());
+        if (i < 16 && !placed[i].entry.placeholder)
+            cvn::lexResultString(12, placed[i].entry, []() { return QString(); });
+    }
+    const std::vector<cvn::PlacedEntry> members = cvn::memberLexEntries(lines, 3);
+    check(static_cast<qsizetype>(members.size()) == lines.size() + categories);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -150,9 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     // A readable letter per reader for the seeds; any other byte picks one by its value.
-    static const char readers[] = "PCVLSIAU";
-    const void *named = std::memchr(readers, data[0], 8);
-    const char *letter = named ? static_cast<const char *>(named) : readers + data[0] % 8;
+    static const char readers[] = "PCVLSIAUX";
+    const void *named = std::memchr(readers, data[0], 9);
+    const char *letter = named ? static_cast<const char *>(named) : readers + data[0] % 9;
     const QStringList lines = cvn::wire::replyLines(
         QByteArray(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1)));
     switch (*letter) {
@@ -176,6 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 'A':
         chartLock(lines);
+        break;
+    case 'X':
+        lexiconResult(lines);
         break;
     default:
         lockedPatients(lines);

@@ -2,6 +2,7 @@
 #include "broker/rpccall.h"
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
+#include "modal_driver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +78,48 @@ TEST(Header, IndicationSetsItsCodeAndOtherFollowsTheLookup)
                       s("PULMONARY EMBOLISM^I26.99"), s("Other")}));
     EXPECT_EQ(indic->itemIndex(), 3);
     EXPECT_EQ(code->text(), s("I26.99"));
+}
+
+// Without a lookup of its own the window opens the lexicon lookup over its server calls:
+// the parameters on the wire are the letter's (the encounter date as a number), and the
+// concept chosen gives its mapped code.
+TEST(Header, OtherOpensTheLexiconLookupOverTheServer)
+{
+    CorvaneRig rig;
+    ScriptedMessageBoxes boxes;
+    rig.server.answer(s("QXWLEX GETFREQ"), {s("1")});
+    rig.server.answer(s("QXWDSN4 LEX"),
+                      {s("77^Atrial fibrillation^SNOMED CT^9100001^^427.31^^^77")});
+    ShownWindow w(rig, rig.servicesFor());
+    TQXComboBox *indic = child<TQXComboBox>(w.header(), "cbxIndic");
+    auto driver = cvn::test::whenModal([](QWidget *dialog) {
+        EXPECT_EQ(dialog->objectName(), s("frmDSNLex"));
+        auto *edit = child<QLineEdit>(dialog, "txtSearch");
+        edit->setFocus();
+        ASSERT_TRUE(waitUntil([edit]() { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, s("atrial fibrillation"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The typed term was found: OK takes it.
+        child<QPushButton>(dialog, "cmdOK")->click();
+    });
+    pick(indic, 3);
+    EXPECT_TRUE(driver->ran());
+    QList<ScriptedServer::Request> lexicon;
+    for (const ScriptedServer::Request &r : rig.server.requests())
+        if (r.procedure.startsWith(s("QXW")) && r.procedure != s("QXWU HASKEY"))
+            lexicon.append(r);
+    ASSERT_EQ(lexicon.size(), 2);
+    EXPECT_EQ(lexicon[0].procedure, s("QXWLEX GETFREQ"));
+    EXPECT_EQ(lexicon[0].literal(0), s("ATRIAL FIBRILLATION"));
+    EXPECT_EQ(lexicon[1].procedure, s("QXWDSN4 LEX"));
+    ASSERT_EQ(lexicon[1].params.size(), 5);
+    const QStringList sent {lexicon[1].literal(0), lexicon[1].literal(1), lexicon[1].literal(2),
+                            lexicon[1].literal(3), lexicon[1].literal(4)};
+    EXPECT_EQ(sent,
+              (QStringList {s("ATRIAL FIBRILLATION"), s("ICD"), s("3261222.093"), s("0"), s("1")}));
+    for (const ScriptedServer::Param &p : lexicon[1].params)
+        EXPECT_EQ(p.kind, 0) << "literal parameters";
+    EXPECT_EQ(child<QLineEdit>(w.header(), "edtICD9")->text(), s("427.31"));
 }
 
 // Keys go to whatever has the focus, as the window hands them on.

@@ -297,6 +297,19 @@ protected:
             EXPECT_TRUE(encounterFiled.ok) << encounterFiled.error.toStdString();
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
+        // The lexicon: a word search, a category's members, the concept and extended
+        // searches, and the code of an entry.
+        const QString day = QStringLiteral("3261222");
+        run(clinician, "QXWLEX GETFREQ", {QStringLiteral("atrial fib")});
+        run(clinician, "QXWLEX GETI10DX", {QStringLiteral("atrial fib"), day});
+        run(clinician, "QXWLEX GETI10DX", {QStringLiteral("I48"), day});
+        run(clinician, "QXWDSN4 LEX",
+            {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("0"),
+             QStringLiteral("1")});
+        run(clinician, "QXWDSN4 LEX",
+            {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("1"),
+             QStringLiteral("1")});
+        run(clinician, "QXWDSN LEXCODE", {QStringLiteral("1"), QStringLiteral("ICD"), day});
     }
 
     QSet<QByteArray> recorded;
@@ -327,7 +340,7 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
     }
     for (const char *t : {"patients", "clinic_patients", "appointments", "anticoag_records",
                           "anticoag_record_lines", "audit", "service_connections",
-                          "rated_disabilities", "encounters"})
+                          "rated_disabilities", "encounters", "lexicon_words"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";
