@@ -23,8 +23,10 @@ QString strippedInrValue(const QString &raw)
 
 std::optional<double> chartNumber(const QString &text)
 {
+    // Made once: the record load reads a number for every INR and every date.
+    static const QLocale c = QLocale::c();
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = c.toDouble(QStringView(text).trimmed(), &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
