@@ -30,7 +30,9 @@ inline void setHint(QWidget *control, const QString &hint)
 // A caption without its mnemonic marker and closing colon, as a screen reader says it.
 inline QString spokenCaption(QString caption)
 {
-    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    // Compiled once: every labelled control of every page is named with it at start.
+    static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
+    caption.remove(mnemonic);
     caption = caption.trimmed();
     if (caption.endsWith(u':'))
         caption.chop(1);
