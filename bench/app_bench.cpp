@@ -14,10 +14,11 @@
 // down or warms up meanwhile weighs on both sides alike; each pair gives one ratio, and the
 // run ends with the smallest, the median and the largest of them.
 //
-//     app_bench [--processes=N] [benchmark options]
+//     app_bench [--processes=N] [--pairs=N] [benchmark options]
 //
 // --processes=N first starts N sleeping child processes (at most 5000, ended with the run),
-// for the start on a busy machine such as a terminal server.
+// for the start on a busy machine such as a terminal server. --pairs=N runs N pairs per
+// comparison (10 unless given): more give steadier figures on a machine others share.
 //
 // The server hashes the codes at its cheapest setting, so that the sign-on measures the
 // program and not the server's deliberate hashing cost.
@@ -236,14 +237,15 @@ void BM_TenYearVersusNewPatientInPairs(benchmark::State &state)
     runPairs(state, kVersusNew, corvaneWith(kTenYearPatient), corvaneWith(kNewPatient));
 }
 
-BENCHMARK(BM_StartToFirstPaintInPairs)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TenYearVersusNewPatientInPairs)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
+// Registered by main() with the number of pairs asked for.
+void registerPairs(int pairs)
+{
+    for (const auto &[name, run] :
+         {std::pair {"BM_StartToFirstPaintInPairs", &BM_StartToFirstPaintInPairs},
+          std::pair {"BM_TenYearVersusNewPatientInPairs", &BM_TenYearVersusNewPatientInPairs}})
+        benchmark::RegisterBenchmark(name, run)->UseManualTime()->Iterations(pairs)->Unit(
+            benchmark::kMillisecond);
+}
 
 // The spread of the pairs' times and ratios, measured to the first paint when every program
 // of the comparison said so and to the window shown otherwise; with the peak memory ratio
@@ -345,20 +347,20 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// Takes --processes=N out of the arguments; 0 when absent.
-int takeProcessCount(int &argc, char **argv)
+// Takes --<name>=N out of the arguments; fallback when absent.
+int takeCount(int &argc, char **argv, const char *option, int fallback)
 {
-    static const char kOption[] = "--processes=";
-    int count = 0;
+    const size_t length = std::strlen(option);
+    int count = fallback;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], kOption, sizeof kOption - 1) == 0)
-            count = std::atoi(argv[i] + sizeof kOption - 1);
+        if (std::strncmp(argv[i], option, length) == 0)
+            count = std::atoi(argv[i] + length);
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    return std::clamp(count, 0, 5000);
+    return count;
 }
 
 } // namespace
@@ -366,10 +368,12 @@ int takeProcessCount(int &argc, char **argv)
 int main(int argc, char **argv)
 {
     // Before Qt starts anything: the children should be bare sleeping copies.
-    const SleepingProcesses busy(takeProcessCount(argc, argv));
+    const SleepingProcesses busy(std::clamp(takeCount(argc, argv, "--processes=", 0), 0, 5000));
+    const int pairCount = std::clamp(takeCount(argc, argv, "--pairs=", 10), 1, 1000);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     server(); // started before the first pair, not inside it
+    registerPairs(pairCount);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 
 ScreenReaderProbes g_probes;
 std::optional<bool> g_answer;
+// The answer being found on another thread, from startScreenReaderCheck.
+std::future<bool> g_pending;
 
 // The link's target, or empty.
 QByteArray readLink(const QByteArray &path)
@@ -83,6 +86,18 @@ bool equalsAny(const ProcessEntry &p, const QString &wanted, bool withPath)
     if (p.path.isEmpty())
         return false;
     return same(p.path.mid(p.path.lastIndexOf(u'/') + 1)) || (withPath && same(p.path));
+}
+
+// The desktop's flag costs one call; the process list grows with the machine.
+bool screenReaderAnswer(const ScreenReaderProbes &probes, const QStringList &arguments)
+{
+    if (probes.desktopFlag ? probes.desktopFlag() : desktopScreenReaderFlag())
+        return true;
+    const ProcessDetail detail =
+        screenReaderRuleNeedsPaths(arguments) ? ProcessDetail::NamesAndPaths : ProcessDetail::Names;
+    const QList<ProcessEntry> processes =
+        probes.processes ? probes.processes(detail) : runningProcesses(detail);
+    return screenReaderProcessRunning(processes, arguments);
 }
 
 } // namespace
@@ -160,8 +175,29 @@ bool desktopScreenReaderFlag()
 
 void setScreenReaderProbes(ScreenReaderProbes probes)
 {
+    // A check under way still uses the probes it was started with.
+    if (g_pending.valid())
+        g_pending.wait();
+    g_pending = {};
     g_probes = std::move(probes);
     g_answer.reset();
+}
+
+void startScreenReaderCheck()
+{
+    if (g_answer || g_pending.valid())
+        return;
+    QStringList arguments =
+        g_probes.arguments ? g_probes.arguments() : QCoreApplication::arguments();
+    g_pending =
+        std::async(std::launch::async, [probes = g_probes, arguments = std::move(arguments)]() {
+            return screenReaderAnswer(probes, arguments);
+        });
+    // The application may end before anyone asks: the check is over before its objects go.
+    qAddPostRoutine([]() {
+        if (g_pending.valid())
+            g_pending.wait();
+    });
 }
 
 } // namespace cvn
@@ -169,19 +205,12 @@ void setScreenReaderProbes(ScreenReaderProbes probes)
 bool ScreenReaderActive()
 {
     if (!cvn::g_answer) {
-        const auto &probes = cvn::g_probes;
-        // The desktop's flag costs one call; the process list grows with the machine.
-        if (probes.desktopFlag ? probes.desktopFlag() : cvn::desktopScreenReaderFlag()) {
-            cvn::g_answer = true;
+        if (cvn::g_pending.valid()) {
+            cvn::g_answer = cvn::g_pending.get();
         } else {
-            const QStringList arguments =
-                probes.arguments ? probes.arguments() : QCoreApplication::arguments();
-            const cvn::ProcessDetail detail = cvn::screenReaderRuleNeedsPaths(arguments)
-                ? cvn::ProcessDetail::NamesAndPaths
-                : cvn::ProcessDetail::Names;
-            const QList<cvn::ProcessEntry> processes =
-                probes.processes ? probes.processes(detail) : cvn::runningProcesses(detail);
-            cvn::g_answer = cvn::screenReaderProcessRunning(processes, arguments);
+            const auto &probes = cvn::g_probes;
+            cvn::g_answer = cvn::screenReaderAnswer(
+                probes, probes.arguments ? probes.arguments() : QCoreApplication::arguments());
         }
     }
     return *cvn::g_answer;

@@ -56,4 +56,9 @@ struct ScreenReaderProbes
 // forgets the kept answer, so that the next call asks again.
 void setScreenReaderProbes(ScreenReaderProbes probes);
 
+// Starts finding the answer on another thread, so that the program's start goes on
+// meanwhile (listing a busy machine's processes takes a while); ScreenReaderActive then
+// waits for it. Nothing is started when the answer is known or already being found.
+void startScreenReaderCheck();
+
 } // namespace cvn

@@ -94,17 +94,47 @@ int expandTwoDigitYear(int year, int referenceYear, int window)
 
 namespace {
 
-// Asking the system locale for its format is costly next to reading one date, and the record
-// load reads thousands: the format is kept for the locale it was read for.
-QString shortFormatOf(const QLocale &locale)
+// Asking the system locale for its format or its names is costly next to reading one date,
+// and the record load reads thousands: they are kept for the locale they were read for.
+struct LocaleDates
 {
-    thread_local QLocale cachedFor = QLocale::c();
-    thread_local QString cached;
-    if (cached.isNull() || !(locale == cachedFor)) {
-        cached = locale.dateFormat(QLocale::ShortFormat);
-        cachedFor = locale;
+    QLocale locale = QLocale::c();
+    QString shortFormat;
+    QStringList months;
+    QStringList days;
+};
+
+LocaleDates &datesOf(const QLocale &locale)
+{
+    thread_local LocaleDates cached;
+    if (cached.shortFormat.isNull() || !(locale == cached.locale)) {
+        cached.locale = locale;
+        cached.shortFormat = locale.dateFormat(QLocale::ShortFormat);
+        cached.months.clear();
+        cached.days.clear();
     }
     return cached;
+}
+
+QString shortFormatOf(const QLocale &locale)
+{
+    return datesOf(locale).shortFormat;
+}
+
+const QStringList &monthNamesOf(const QLocale &locale)
+{
+    LocaleDates &dates = datesOf(locale);
+    if (dates.months.isEmpty())
+        dates.months = monthNames(locale);
+    return dates.months;
+}
+
+const QStringList &dayNamesOf(const QLocale &locale)
+{
+    LocaleDates &dates = datesOf(locale);
+    if (dates.days.isEmpty())
+        dates.days = dayNames(locale);
+    return dates.days;
 }
 
 } // namespace
@@ -166,13 +196,13 @@ QDate readShortDate(const QString &input)
                     day = readNumber(text, pos, 2);
                     if (day < 0)
                         return QDate();
-                } else if (readName(text, pos, dayNames(locale)) < 0) {
+                } else if (readName(text, pos, dayNamesOf(locale)) < 0) {
                     return QDate();
                 }
             } else if (c == u'M') {
                 month = readNumber(text, pos, 2);
                 if (month < 0) {
-                    const int name = readName(text, pos, monthNames(locale));
+                    const int name = readName(text, pos, monthNamesOf(locale));
                     if (name < 0)
                         return QDate();
                     month = (name - 1) % 12 + 1;

@@ -1,5 +1,6 @@
 #include "controls/inrchart.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -17,37 +18,48 @@ InrChart::InrChart(QWidget *parent)
 int InrChart::addPoint(double x, double y, const QString &label)
 {
     const int position = m_points.add(x, y, label);
-    update();
+    changed();
     return position;
 }
 
 void InrChart::clear()
 {
     m_points.clear();
-    update();
+    changed();
 }
 
 void InrChart::setTitle(const QString &title)
 {
     m_title = title;
-    update();
+    changed();
 }
 
 void InrChart::setLeftMaximum(double maximum)
 {
     m_leftMaximum = maximum;
-    update();
+    changed();
 }
 
 void InrChart::setDateEpoch(const QDate &epoch)
 {
     m_epoch = epoch;
-    update();
+    changed();
 }
 
 void InrChart::setMarkText(MarkText markText)
 {
     m_markText = std::move(markText);
+    changed();
+}
+
+void InrChart::marksChanged()
+{
+    changed();
+}
+
+void InrChart::changed()
+{
+    m_pictureValid = false;
     update();
 }
 
@@ -93,12 +105,30 @@ QImage InrChart::toImage(const QSize &size) const
 
 void InrChart::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (!m_pictureValid || m_picture.deviceIndependentSize() != QSizeF(size())
+        || m_picture.devicePixelRatio() != ratio) {
+        // Drawn as toImage draws, so that the screen and an image show the same chart.
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::white);
+        QPainter picture(&m_picture);
+        m_lastDrawing = render(picture, QRectF(rect()));
+        m_pictureValid = true;
+    }
     QPainter painter(this);
-    m_lastDrawing = render(painter, QRectF(rect()));
+    painter.drawPixmap(0, 0, m_picture);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void InrChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        changed();
 }
 
 void InrChart::focusInEvent(QFocusEvent *event)

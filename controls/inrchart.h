@@ -6,6 +6,7 @@
 
 #include "controls/inrchartpaint.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
 
     // The program's text for each point's mark; without one the mark shows the value.
     void setMarkText(MarkText markText);
+    // The texts the mark function gives changed (it reads the program's own records): the
+    // chart draws them anew.
+    void marksChanged();
     QString markText(int position) const;
     // The point's value as the chart writes it.
     QString valueText(int position) const;
@@ -61,6 +65,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -73,6 +78,11 @@ private:
     QDate m_epoch = defaultChartEpoch();
     MarkText m_markText;
     ChartDrawing m_lastDrawing;
+    // The last picture of the widget: repainting an unchanged chart (the window activated,
+    // uncovered, its focus frame drawn) copies it instead of laying out a long history again.
+    QPixmap m_picture;
+    bool m_pictureValid = false;
+    void changed();
 };
 
 } // namespace cvn

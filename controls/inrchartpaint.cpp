@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace cvn {
@@ -42,6 +43,83 @@ QVector<int> keptBoxes(const QVector<QRectF> &boxes, double gap)
     return kept;
 }
 
+// Widths of the chart's texts. Shaping a text is what a paint of a long history spends its
+// time on (a thousand dates and a thousand marks, of which a few dozen are drawn): each
+// candidate is first judged by the sum of its characters' advances, and only the texts that
+// survive that thinning are shaped.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFontMetricsF &fm)
+        : m_fm(fm)
+    {
+        m_ascii.fill(-1);
+    }
+
+    // The advances of the characters added up: close to the shaped width, without kerning.
+    double estimate(const QString &text)
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < m_ascii.size()) {
+                double &w = m_ascii[u];
+                if (w < 0)
+                    w = m_fm.horizontalAdvance(c);
+                width += w;
+            } else {
+                auto found = m_other.constFind(u);
+                if (found == m_other.cend())
+                    found = m_other.insert(u, m_fm.horizontalAdvance(c));
+                width += *found;
+            }
+        }
+        return width;
+    }
+
+    // The shaped width, each distinct text measured once.
+    double exact(const QString &text)
+    {
+        auto found = m_exact.constFind(text);
+        if (found == m_exact.cend())
+            found = m_exact.insert(text, m_fm.horizontalAdvance(text));
+        return *found;
+    }
+
+private:
+    const QFontMetricsF &m_fm;
+    std::array<double, 128> m_ascii;
+    QHash<char16_t, double> m_other;
+    QHash<QString, double> m_exact;
+};
+
+// Thins texts twice: on boxes from estimated widths, then the survivors on boxes from their
+// shaped widths, so that no two drawn texts come closer than the gap whatever the font's
+// kerning. rectFor(i, width) places text i; boxOf(rect) is the box the thinning compares.
+// Returns the kept texts in their given order, placed by their shaped widths.
+template<typename RectFor, typename BoxOf>
+QVector<ChartDrawnText> thinnedTexts(const QVector<ChartDrawnText> &texts, TextWidths &widths,
+                                     const RectFor &rectFor, const BoxOf &boxOf, double gap)
+{
+    QVector<QRectF> boxes;
+    boxes.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        boxes.append(boxOf(rectFor(i, widths.estimate(texts.at(i).text))));
+    QVector<ChartDrawnText> survivors;
+    QVector<QRectF> exactBoxes;
+    for (const int i : keptBoxes(boxes, gap)) {
+        ChartDrawnText t = texts.at(i);
+        t.rect = rectFor(i, widths.exact(t.text));
+        exactBoxes.append(boxOf(t.rect));
+        survivors.append(std::move(t));
+    }
+    QVector<ChartDrawnText> kept;
+    kept.reserve(survivors.size());
+    for (const int k : keptBoxes(exactBoxes, gap))
+        kept.append(survivors.at(k));
+    return kept;
+}
+
 } // namespace
 
 QDate defaultChartEpoch()
@@ -56,14 +134,7 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     const ChartPointList &points = content.points ? *content.points : none;
     const QFontMetricsF fm(painter.font(), painter.device());
     const double textHeight = fm.height();
-    // Dates and INR values repeat across a long history: each text is measured once.
-    QHash<QString, double> widths;
-    const auto widthOf = [&fm, &widths](const QString &text) {
-        auto found = widths.constFind(text);
-        if (found == widths.cend())
-            found = widths.insert(text, fm.horizontalAdvance(text));
-        return *found;
-    };
+    TextWidths widths(fm);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -144,30 +215,29 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     for (const ChartPoint &p : points.points())
         anyPointLabel = anyPointLabel || !p.label.isEmpty();
     QVector<ChartDrawnText> dateTexts;
+    QVector<double> dateCentres;
     if (anyPointLabel) {
         for (int i = 0; i < points.count(); ++i) {
-            const QString &text = points.at(i).label;
-            const double width = widthOf(text);
-            const double x = xToPixel(points.at(i).x);
-            dateTexts.append({i, text, QRectF(x - width / 2, labelTop, width, textHeight)});
+            if (points.at(i).label.isEmpty())
+                continue;
+            dateTexts.append({i, points.at(i).label, QRectF()});
+            dateCentres.append(xToPixel(points.at(i).x));
         }
     } else {
         for (const double day : days) {
-            const QString text = chartDateText(day, content.epoch);
-            const double width = fm.horizontalAdvance(text);
-            const double x = xToPixel(day);
-            dateTexts.append({-1, text, QRectF(x - width / 2, labelTop, width, textHeight)});
+            QString text = chartDateText(day, content.epoch);
+            if (text.isEmpty())
+                continue;
+            dateTexts.append({-1, std::move(text), QRectF()});
+            dateCentres.append(xToPixel(day));
         }
     }
-    dateTexts.erase(std::remove_if(dateTexts.begin(), dateTexts.end(),
-                                   [](const ChartDrawnText &t) { return t.text.isEmpty(); }),
-                    dateTexts.end());
-    QVector<QRectF> dateBoxes;
-    dateBoxes.reserve(dateTexts.size());
-    for (const ChartDrawnText &t : dateTexts)
-        dateBoxes.append(t.rect);
-    for (const int i : keptBoxes(dateBoxes, kLabelGap))
-        drawn.dateLabels.append(dateTexts.at(i));
+    drawn.dateLabels = thinnedTexts(
+        dateTexts, widths,
+        [&](qsizetype i, double width) {
+            return QRectF(dateCentres.at(i) - width / 2, labelTop, width, textHeight);
+        },
+        [](const QRectF &rect) { return rect; }, kLabelGap);
     for (const ChartDrawnText &label : drawn.dateLabels)
         painter.drawText(label.rect, Qt::AlignCenter, label.text);
 
@@ -195,35 +265,41 @@ ChartDrawing paintInrChart(QPainter &painter, const QRectF &bounds, const InrCha
     painter.drawRects(pointers);
     painter.restore();
 
-    // Marks above their points (below when there is no room above), thinned.
+    // Marks above their points (below when there is no room above), thinned. The values
+    // repeat across a long history: each is written once.
+    QHash<double, QString> valueTexts;
     QVector<ChartDrawnText> marks;
     marks.reserve(points.count());
+    double markWidths = 0;
     for (int i = 0; i < points.count(); ++i) {
-        const QString value = chartValueText(points.at(i).y);
-        const QString text = content.markText ? content.markText(i, value) : value;
-        const double width = widthOf(text) + 4;
-        const double height = textHeight + 2;
-        const QPointF &centre = drawn.points.at(i);
-        double y = centre.y() - kMarkArrow - height;
+        const double y = points.at(i).y;
+        auto value = valueTexts.constFind(y);
+        if (value == valueTexts.cend())
+            value = valueTexts.insert(y, chartValueText(y));
+        QString text = content.markText ? content.markText(i, *value) : *value;
+        markWidths += widths.estimate(text) + 4;
+        marks.append({i, std::move(text), QRectF()});
+    }
+    const double markHeight = textHeight + 2;
+    const auto markRect = [&](qsizetype k, double textWidth) {
+        const double width = textWidth + 4;
+        const QPointF &centre = drawn.points.at(marks.at(k).index);
+        double y = centre.y() - kMarkArrow - markHeight;
         if (y < plot.top())
             y = centre.y() + kMarkArrow;
         double x = centre.x() - width / 2;
         x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() - width));
-        marks.append({i, text, QRectF(x, y, width, height)});
-    }
+        return QRectF(x, y, width, markHeight);
+    };
     // Where the points stand closer than their marks are wide, marks stacked over each other
     // would bury the line: they are then spaced along the date axis alone.
-    double markWidths = 0;
-    for (const ChartDrawnText &m : marks)
-        markWidths += m.rect.width();
     const bool dense = !marks.isEmpty() && plot.width() / marks.size() < markWidths / marks.size();
-    QVector<QRectF> markBoxes;
-    markBoxes.reserve(marks.size());
-    for (const ChartDrawnText &m : marks)
-        markBoxes.append(dense ? QRectF(m.rect.left(), 0, m.rect.width(), m.rect.height())
-                               : m.rect);
-    for (const int i : keptBoxes(markBoxes, kMarkGap))
-        drawn.marks.append(marks.at(i));
+    drawn.marks = thinnedTexts(
+        marks, widths, markRect,
+        [dense](const QRectF &rect) {
+            return dense ? QRectF(rect.left(), 0, rect.width(), rect.height()) : rect;
+        },
+        kMarkGap);
     for (const ChartDrawnText &mark : drawn.marks) {
         const QPointF &centre = drawn.points.at(mark.index);
         const bool above = mark.rect.bottom() <= centre.y();

@@ -10,11 +10,18 @@ FlowsheetModel::FlowsheetModel(QObject *parent)
 void FlowsheetModel::setFlowsheet(const FlowsheetData &data)
 {
     beginResetModel();
+    m_data = data;
     m_rows.clear();
-    m_rows.reserve(data.count());
-    for (int entry = 0; entry < data.count(); ++entry)
-        m_rows.append(flowRowTexts(data, entry));
+    m_rows.resize(data.count());
     endResetModel();
+}
+
+const FlowsheetModel::RowTexts &FlowsheetModel::rowTexts(int row) const
+{
+    std::optional<RowTexts> &texts = m_rows[row];
+    if (!texts)
+        texts = flowRowTexts(m_data, row);
+    return *texts;
 }
 
 int FlowsheetModel::rowCount(const QModelIndex &parent) const
@@ -33,7 +40,7 @@ QVariant FlowsheetModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return m_rows.at(index.row()).at(static_cast<size_t>(index.column()));
+    return rowTexts(index.row()).at(static_cast<size_t>(index.column()));
 }
 
 QVariant FlowsheetModel::headerData(int section, Qt::Orientation orientation, int role) const

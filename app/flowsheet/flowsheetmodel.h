@@ -1,6 +1,8 @@
-// The rows of the grid stgAC as a table model: the texts of every row are worked out once
-// when the flowsheet is set, so that a long history fills in one step and scrolls without
-// reading the header lines again.
+// The rows of the grid stgAC as a table model. Setting the flowsheet is one step whatever
+// its length; a row's texts are worked out the first time they are asked for (the grid asks
+// for the rows it shows, a screen reader for the row it reads) and kept, so that scrolling
+// does not read the header lines again and the record load does not work out rows that
+// nobody looks at.
 #pragma once
 
 #include "app/flowsheet/flowsheetdata.h"
@@ -9,6 +11,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 namespace cvn {
 
@@ -30,7 +33,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    QList<std::array<QString, kFlowColumns>> m_rows;
+    using RowTexts = std::array<QString, kFlowColumns>;
+    const RowTexts &rowTexts(int row) const;
+
+    FlowsheetData m_data;
+    mutable QList<std::optional<RowTexts>> m_rows;
     std::array<QString, kFlowColumns> m_headers;
 };
 

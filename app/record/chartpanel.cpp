@@ -88,17 +88,28 @@ void InrChartPanel::clearPoints()
 SeriesValues::Offer InrChartPanel::offerLocalInr(const QString &raw, const QString &x,
                                                  const QString &label)
 {
-    return m_seriesValues.offerLocal(raw, x, label, [this](double px, double py, const QString &l) {
-        return chrtINR->addPoint(px, py, l);
-    });
+    return merged(
+        m_seriesValues.offerLocal(raw, x, label, [this](double px, double py, const QString &l) {
+            return chrtINR->addPoint(px, py, l);
+        }));
 }
 
 SeriesValues::Offer InrChartPanel::offerOutsideInr(const QString &raw, const QString &x,
                                                    const QString &label)
 {
-    return m_seriesValues.offerOutside(
-        raw, x, label,
-        [this](double px, double py, const QString &l) { return chrtINR->addPoint(px, py, l); });
+    return merged(
+        m_seriesValues.offerOutside(raw, x, label, [this](double px, double py, const QString &l) {
+            return chrtINR->addPoint(px, py, l);
+        }));
+}
+
+SeriesValues::Offer InrChartPanel::merged(SeriesValues::Offer offer)
+{
+    // A result merged into a point changes only that point's mark text, which the chart
+    // reads from the records: it is told to draw the marks again.
+    if (offer.outcome == SeriesValues::Outcome::Merged)
+        chrtINR->marksChanged();
+    return offer;
 }
 
 void InrChartPanel::setLeftAxisMaximum(double maximum)

@@ -52,6 +52,7 @@ Q_SIGNALS:
     void percentInGoalSwitched(const QString &mode);
 
 private:
+    SeriesValues::Offer merged(SeriesValues::Offer offer);
     void btnSwitchClick();
     void chrtINREnter();
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace cvn {
@@ -21,10 +22,46 @@ QString strippedInrValue(const QString &raw)
     return value;
 }
 
+namespace {
+
+// A plain decimal ("-12.5", "46377.375"): what the server sends for every INR and date.
+std::optional<double> plainDecimal(QStringView text)
+{
+    char digits[32] = {};
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits))
+        return std::nullopt;
+    bool point = false;
+    bool digit = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (!(c == u'-' && i == 0))
+            return std::nullopt;
+        digits[i] = static_cast<char>(c);
+    }
+    double value = 0;
+    const char *end = digits + text.size();
+    const auto [at, error] = std::from_chars(digits, end, value);
+    if (!digit || error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::optional<double> chartNumber(const QString &text)
 {
+    const QStringView trimmed = QStringView(text).trimmed();
+    // The locale's reader is slow next to one number, and the record load reads thousands:
+    // plain decimals are read directly, to the same correctly rounded value.
+    if (const std::optional<double> plain = plainDecimal(trimmed))
+        return plain;
+    static const QLocale c = QLocale::c();
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = c.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -6,10 +6,14 @@
 #include "controls/qn508statictext.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QString>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 namespace cvn {
 
@@ -30,7 +34,9 @@ inline void setHint(QWidget *control, const QString &hint)
 // A caption without its mnemonic marker and closing colon, as a screen reader says it.
 inline QString spokenCaption(QString caption)
 {
-    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    // Compiled once: every labelled control of every page is named with it at start.
+    static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
+    caption.remove(mnemonic);
     caption = caption.trimmed();
     if (caption.endsWith(u':'))
         caption.chop(1);
@@ -44,7 +50,26 @@ inline void nameBy(QLabel *label, QWidget *control)
     control->setAccessibleName(spokenCaption(label->text()));
 }
 
-// A field a new patient must fill: yellow, its caption tagged with "* " (once).
+// Whether a layout of the widget's parent places it (its geometry is then the layout's).
+inline bool placedByLayout(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (!parent || !parent->layout())
+        return false;
+    const std::function<bool(const QLayout *)> holds = [&](const QLayout *layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() == widget || (item->layout() && holds(item->layout())))
+                return true;
+        }
+        return false;
+    };
+    return holds(parent->layout());
+}
+
+// A field a new patient must fill: yellow, its caption tagged with "* " (once). The tag goes
+// in front of the caption without moving it: a caption placed by position moves left by the
+// tag's width and grows by as much, so its text stays where it was.
 inline void markRequired(QWidget *control, QLabel *caption = nullptr)
 {
     QPalette palette = control->palette();
@@ -53,8 +78,17 @@ inline void markRequired(QWidget *control, QLabel *caption = nullptr)
     palette.setColor(QPalette::Button, Qt::yellow);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
-    if (caption && !caption->text().contains(u'*'))
-        caption->setText(QStringLiteral("* ") + caption->text());
+    if (!caption || caption->text().contains(u'*'))
+        return;
+    const QString tagged = QStringLiteral("* ") + caption->text();
+    const bool leftAligned = !(caption->alignment() & (Qt::AlignRight | Qt::AlignHCenter));
+    if (leftAligned && !placedByLayout(caption)) {
+        const QFontMetrics fm = caption->fontMetrics();
+        const int shift = std::min(
+            caption->x(), fm.horizontalAdvance(tagged) - fm.horizontalAdvance(caption->text()));
+        caption->setGeometry(caption->geometry().adjusted(-shift, 0, 0, 0));
+    }
+    caption->setText(tagged);
 }
 
 // A text cut to width with "…" where it does not fit; the whole text is then the tip, and

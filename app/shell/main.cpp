@@ -10,6 +10,7 @@
 #include "broker/rpccall.h"
 #include "common/fileversion.h"
 #include "common/firstpaint.h"
+#include "common/screenreader.h"
 #include "encounter/fDSN.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
     const int autoCloseMs = qEnvironmentVariableIntValue("CORVANE_AUTOCLOSE_MS", &autoCloseOk);
     const bool scripted = autoCloseOk && autoCloseMs >= 0;
     cvn::installProgramServices(!scripted);
+    // Found while the window is built and the record loads; the window's last step asks.
+    cvn::startScreenReaderCheck();
 
     auto splash = std::make_unique<TfrmSplashCVN>(
         FileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion")));

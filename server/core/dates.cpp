@@ -58,7 +58,24 @@ QDate dayOfServerDate(const QString &text)
 
 QString shortDate(const QDate &day)
 {
-    return day.toString(QStringLiteral("MM/dd/yy"));
+    // Written by hand: a history answer holds a date per line, and the calendar's general
+    // formatter costs more than the rest of the line.
+    int year = 0, month = 0, date = 0;
+    day.getDate(&year, &month, &date);
+    if (!day.isValid() || year < 0)
+        return day.toString(QStringLiteral("MM/dd/yy"));
+    QString text;
+    text.reserve(8);
+    const auto two = [&text](int n) {
+        text += QChar(u'0' + n / 10 % 10);
+        text += QChar(u'0' + n % 10);
+    };
+    two(month);
+    text += u'/';
+    two(date);
+    text += u'/';
+    two(year % 100);
+    return text;
 }
 
 QDate dayOfShortDate(const QString &text, const QDate &today)

@@ -32,6 +32,23 @@ QString clinicTimeText(const QDateTime &t)
 // would consult the time-zone rules for each of a thousand results.
 QDateTime clinicTimeOf(const QString &text)
 {
+    // The stored form, yyyy-MM-ddTHH:mm, read digit by digit: a history holds a time per row.
+    static constexpr char kForm[] = "0000-00-00T00:00";
+    bool stored = text.size() == 16;
+    for (qsizetype i = 0; stored && i < text.size(); ++i)
+        stored = kForm[i] == '0' ? (text.at(i) >= u'0' && text.at(i) <= u'9')
+                                 : text.at(i) == QLatin1Char(kForm[i]);
+    if (stored) {
+        const auto number = [&text](qsizetype from, qsizetype length) {
+            int n = 0;
+            for (qsizetype i = from; i < from + length; ++i)
+                n = n * 10 + (text.at(i).unicode() - u'0');
+            return n;
+        };
+        const QTime time(number(11, 2), number(14, 2));
+        return QDateTime(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                         time.isValid() ? time : QTime(0, 0), Qt::UTC);
+    }
     const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
     const QTime time(text.mid(11, 2).toInt(), text.mid(14, 2).toInt());
     return QDateTime(day, time.isValid() ? time : QTime(0, 0), Qt::UTC);

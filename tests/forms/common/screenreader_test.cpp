@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +113,44 @@ TEST(ScreenReaderTest, AsksTheCheapSourcesFirstAndKeepsTheAnswer)
 
     cvn::setScreenReaderProbes({[](ProcessDetail) { return QList<ProcessEntry> {}; },
                                 []() { return QStringList(); }, []() { return false; }});
+    EXPECT_FALSE(ScreenReaderActive());
+    cvn::setScreenReaderProbes({});
+}
+
+// Started early, the check runs on another thread while the caller goes on; the answer is
+// the one the probes give, found once; new probes wait for a check under way and ask again.
+TEST(ScreenReaderTest, AnEarlyCheckRunsAsideAndIsWaitedFor)
+{
+    using cvn::ProcessDetail;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked {0};
+    std::thread::id askedOn;
+    cvn::setScreenReaderProbes({[&](ProcessDetail) {
+                                    askedOn = std::this_thread::get_id();
+                                    ++asked;
+                                    // Bounded: run on the caller's thread it would wait here.
+                                    released.wait_for(std::chrono::seconds(5));
+                                    return entries({{"orca", ""}});
+                                },
+                                []() { return QStringList {QStringLiteral("corvane")}; },
+                                []() { return false; }});
+    cvn::startScreenReaderCheck();
+    cvn::startScreenReaderCheck(); // one check at a time
+    // The starts came back while the probes wait for this.
+    release.set_value();
+    EXPECT_TRUE(ScreenReaderActive());
+    EXPECT_TRUE(ScreenReaderActive());
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(askedOn, std::this_thread::get_id());
+
+    // Once answered, a start does not ask again; new probes do.
+    cvn::startScreenReaderCheck();
+    EXPECT_TRUE(ScreenReaderActive());
+    EXPECT_EQ(asked, 1);
+    cvn::setScreenReaderProbes({[](ProcessDetail) { return QList<ProcessEntry> {}; },
+                                []() { return QStringList(); }, []() { return false; }});
+    cvn::startScreenReaderCheck();
     EXPECT_FALSE(ScreenReaderActive());
     cvn::setScreenReaderProbes({});
 }

@@ -264,6 +264,33 @@ TEST(InrChartTest, TenYearsStayLegible)
     saveShot(p.image, "chart-ten-years");
 }
 
+TEST(InrChartTest, TextsKeepApartWhenShapingWidensThem)
+{
+    // The texts are first thinned by their characters' advances and only the survivors are
+    // shaped: with wide letter spacing the shaped texts are far wider than that estimate, and
+    // what is drawn must still keep apart, placed by its shaped width.
+    InrChart chart;
+    QFont font = chart.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    chart.setFont(font);
+    const double first = dayOf(2020, 1, 6);
+    for (int i = 0; i < 120; ++i) {
+        const double x = first + i * 7;
+        chart.addPoint(x, 2 + (i % 10) / 10.0, chartDateText(x, kEpoch));
+    }
+    const Painted p = paint(chart, {900, 360});
+    const ChartDrawing &d = p.drawing;
+    expectApart(d.dateLabels, "date labels");
+    expectApart(d.marks, "marks");
+    ASSERT_FALSE(d.dateLabels.isEmpty());
+    ASSERT_FALSE(d.marks.isEmpty());
+    const QFontMetricsF fm(font, &p.image);
+    for (const ChartDrawnText &t : d.dateLabels)
+        EXPECT_NEAR(t.rect.width(), fm.horizontalAdvance(t.text), 0.01) << t.text.toStdString();
+    for (const ChartDrawnText &t : d.marks)
+        EXPECT_NEAR(t.rect.width(), fm.horizontalAdvance(t.text) + 4, 0.01) << t.text.toStdString();
+}
+
 TEST(InrChartTest, TheWidgetPaintsWhatTheImagePaints)
 {
     InrChart chart;

@@ -75,6 +75,25 @@ TEST(WorkstationTest, ReadShortDateFollowsTheLocalesOrderAndWindowMovesWithToday
     EXPECT_EQ(cvn::readShortDate(QStringLiteral("12/22/26")), QDate());
 }
 
+TEST(WorkstationTest, MonthNamesAreTheLocalesOwnAcrossAChangeOfLocale)
+{
+    // The C locale writes its short dates with month names; the names are kept for the
+    // locale they were read for, so a change of locale in between changes nothing.
+    cvn::FixedClock clock(QDate(2026, 12, 22));
+    for (int round = 0; round < 2; ++round) {
+        {
+            cvn::ScopedWorkstationLocale locale(QLocale::c());
+            ASSERT_EQ(cvn::shortDateFormat(), QStringLiteral("d MMM yyyy"));
+            EXPECT_EQ(cvn::readShortDate(QStringLiteral("5 Jan 2016")), QDate(2016, 1, 5));
+            EXPECT_EQ(cvn::readShortDate(QStringLiteral("5 december 2016")), QDate(2016, 12, 5));
+            EXPECT_EQ(cvn::readShortDate(QStringLiteral("5 Dez 2016")), QDate());
+        }
+        cvn::ScopedWorkstationLocale locale(kGerman);
+        EXPECT_EQ(cvn::readShortDate(QStringLiteral("05.01.16")), QDate(2016, 1, 5));
+        EXPECT_EQ(cvn::readShortDate(QStringLiteral("5 Jan 2016")), QDate());
+    }
+}
+
 TEST(WorkstationTest, LongDateTimeAndSeparatorUnderEnUs)
 {
     cvn::ScopedWorkstationLocale locale(kUs);

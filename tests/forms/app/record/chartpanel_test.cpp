@@ -122,6 +122,28 @@ TEST(InrChartPanel, OffersReachTheChartWithTheirOwnMarks)
     EXPECT_EQ(rig.panel.chartDescription().value(1), s("There are no INR values to report."));
 }
 
+TEST(InrChartPanel, AMergeAfterThePaintIsOnTheScreen)
+{
+    // The widget keeps its last picture between paints: a result merged into a point shown
+    // already must still reach the screen with its new mark.
+    PanelRig rig;
+    InrChart *chart = rig.panel.chart();
+    rig.panel.offerLocalInr(s("2.4"), s("46000.1"), s("12/9/2025"));
+    rig.panel.offerLocalInr(s("3.0"), s("46007.1"), s("12/16/2025"));
+    rig.panel.resize(700, 300);
+    const QImage before = chart->grab().toImage();
+    ASSERT_EQ(chart->lastDrawing().marks.size(), 2);
+    EXPECT_EQ(chart->lastDrawing().marks.at(1).text, s("3.0"));
+
+    EXPECT_EQ(rig.panel.offerOutsideInr(s(">3.0"), s("46007.1"), s("12/16/2025")).outcome,
+              SeriesValues::Outcome::Merged);
+    const QImage after = chart->grab().toImage();
+    EXPECT_NE(after, before);
+    ASSERT_EQ(chart->lastDrawing().marks.size(), 2);
+    EXPECT_EQ(chart->lastDrawing().marks.at(1).text, s("3.0 / >3.0"));
+    EXPECT_EQ(after, chart->toImage(chart->size()).convertToFormat(after.format()));
+}
+
 TEST(InrChartPanel, FiguresAndTheGoalChange)
 {
     PanelRig rig;

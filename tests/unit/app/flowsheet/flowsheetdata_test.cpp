@@ -323,8 +323,12 @@ TEST(FlowsheetModel, RowsAreTheEntriesInOneReset)
     // No row headers: the grid has no fixed column.
     EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
-    model.setFlowsheet(parseFlowsheet(lines({"0,0|"})));
-    EXPECT_EQ(model.rowCount(), 1);
+    // A new flowsheet replaces the rows already read, not only their number.
+    const FlowsheetData next = parseFlowsheet(lines({"0,0|"}));
+    model.setFlowsheet(next);
+    ASSERT_EQ(model.rowCount(), 1);
+    for (int column = 0; column < kFlowColumns; ++column)
+        EXPECT_EQ(model.index(0, column).data().toString(), flowRowTexts(next, 0)[size_t(column)]);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "app/record/chartpoints.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -60,6 +63,45 @@ TEST(ChartPointsTest, WhichResultsBecomePoints)
         EXPECT_EQ(plotted, s(c.plotted)) << c.raw;
         EXPECT_EQ(localInrQualifies(plotted), c.local) << c.raw;
         EXPECT_EQ(outsideInrQualifies(s(c.raw), plotted), c.outside) << c.raw;
+    }
+}
+
+TEST(ChartPointsTest, NumbersReadAsTheCLocaleReadsThem)
+{
+    // Plain decimals take a short way; every text must still give what the C locale gives.
+    for (const char *text : {"2.5",
+                             " 46377.375 ",
+                             "-1",
+                             "0",
+                             "-0",
+                             "007",
+                             ".5",
+                             "5.",
+                             "0.1",
+                             "2.675",
+                             "1e3",
+                             "+2",
+                             "1,000",
+                             "1,000.5",
+                             "-",
+                             ".",
+                             "",
+                             "2.5.1",
+                             "2-5",
+                             "--1",
+                             "12345678901234567890.5",
+                             "0.30000000000000004",
+                             "inf",
+                             "nan",
+                             "1e999",
+                             "\u0662"}) {
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(s(text).trimmed(), &ok);
+        const std::optional<double> read = chartNumber(s(text));
+        ASSERT_EQ(read.has_value(), ok && std::isfinite(expected)) << text;
+        if (read) {
+            EXPECT_EQ(*read, expected) << text;
+        }
     }
 }
 

@@ -400,6 +400,11 @@ TEST_F(StartupProcsTest, ServerDatesAndClinicNumbers)
     for (const char *bad : {"", "326122", "3261322", "32612x2", "3261222,1", "3261222.1a"})
         EXPECT_FALSE(dayOfServerDate(QString::fromLatin1(bad)).isValid()) << bad;
     EXPECT_EQ(shortDate(QDate(2026, 1, 2)), u"01/02/26");
+    // Written by hand, the same as the calendar's own "MM/dd/yy".
+    for (const QDate &d : {QDate(1, 1, 1), QDate(99, 12, 31), QDate(100, 3, 4), QDate(1899, 12, 30),
+                           QDate(1999, 10, 9), QDate(2000, 2, 29), QDate(2009, 11, 30),
+                           QDate(9999, 12, 31), QDate(-5, 6, 7), QDate(12345, 1, 1), QDate()})
+        EXPECT_EQ(shortDate(d), d.toString(QStringLiteral("MM/dd/yy"))) << d.year();
     EXPECT_EQ(leadingNumber(QStringLiteral("12;ANTICOAG CLINIC"), u';'), 12);
     EXPECT_EQ(leadingNumber(QStringLiteral(";12"), u';'), 0);
 }
