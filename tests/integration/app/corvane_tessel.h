@@ -8,6 +8,7 @@
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "tessel_process.h"
+#include "widget_steps.h"
 
 #include <QTemporaryDir>
 
@@ -37,6 +38,15 @@ protected:
         return std::make_unique<TfrmCorvane>(cvn::makeServices(
             {QStringLiteral("corvane"), QStringLiteral("S=127.0.0.1"),
              QStringLiteral("P=") + server->portText(), QString::fromLatin1(patient)}));
+    }
+
+    // Starts the window for patient and shows it active, as the user sees it.
+    std::unique_ptr<TfrmCorvane> shown(const char *patient)
+    {
+        std::unique_ptr<TfrmCorvane> form = start(patient);
+        EXPECT_FALSE(form->startupEnded());
+        show(*form);
+        return form;
     }
 
     QTemporaryDir settings;

@@ -38,13 +38,10 @@ QStringList row(QWidget *form, const char *prefix)
 class DosingTessel : public cvn::test::CorvaneTesselSuite
 {
 protected:
-    std::unique_ptr<TfrmCorvane> shown(const char *patient)
+    // The window shown on the new flow sheet entry.
+    std::unique_ptr<TfrmCorvane> shownOnEntry(const char *patient)
     {
-        std::unique_ptr<TfrmCorvane> form = start(patient);
-        EXPECT_FALSE(form->startupEnded());
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        std::unique_ptr<TfrmCorvane> form = shown(patient);
         child<QTabWidget>(form.get(), "pcMain")
             ->setCurrentWidget(child<QWidget>(form.get(), "tsInfo"));
         child<TfraEnterInfo>(form.get(), "tsInfo")->showPage(TfraEnterInfo::Page::NewEntry);
@@ -56,7 +53,7 @@ TEST_F(DosingTessel, TheNewestVisitsScheduleAStrengthChangeAndCancel)
 {
     ScriptedMessageBoxes boxes;
     boxes.allowUnexpected(); // the reminder due today
-    std::unique_ptr<TfrmCorvane> form = shown("D=1002");
+    std::unique_ptr<TfrmCorvane> form = shownOnEntry("D=1002");
     TfraDosing &dosing = child<TfraEnterInfo>(form.get(), "tsInfo")->dosing();
     EXPECT_EQ(row(form.get(), "edtCM"),
               (QStringList {s("2.5"), s("5"), s("5"), s("5"), s("2.5"), s("5"), s("5")}));
@@ -95,7 +92,7 @@ TEST_F(DosingTessel, ANewPatientStartsWithATabletADay)
 {
     ScriptedMessageBoxes boxes;
     boxes.expect(s("Add patient to file and continue?"), IDYES);
-    std::unique_ptr<TfrmCorvane> form = shown("D=1003");
+    std::unique_ptr<TfrmCorvane> form = shownOnEntry("D=1003");
     TfraDosing &dosing = child<TfraEnterInfo>(form.get(), "tsInfo")->dosing();
     EXPECT_EQ(row(form.get(), "edtCT"), QStringList(7, s("1")));
     EXPECT_EQ(child<QLineEdit>(form.get(), "edtTotT")->text(), s("7"));

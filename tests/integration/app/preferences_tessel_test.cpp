@@ -36,15 +36,6 @@ QString s(const char *text)
 class PreferencesTessel : public cvn::test::CorvaneTesselSuite
 {
 protected:
-    std::unique_ptr<TfrmCorvane> shown(const char *patient)
-    {
-        std::unique_ptr<TfrmCorvane> form = start(patient);
-        EXPECT_FALSE(form->startupEnded());
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        return form;
-    }
     static void page(TfrmCorvane &form, const char *name)
     {
         child<QTabWidget>(&form, "pcMain")->setCurrentWidget(child<QWidget>(&form, name));
