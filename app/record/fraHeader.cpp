@@ -142,6 +142,7 @@ void TfraHeader::buildControls()
                     {codeX, 86, fontMetrics().horizontalAdvance(QStringLiteral("Code:")) + 4, 22});
     const int codeBoxX = lblICD9->geometry().right() + 3;
     edtICD9 = named(new QLineEdit(this), "edtICD9", {codeBoxX, 86, columnRight - codeBoxX, 22});
+    connect(edtICD9, &QLineEdit::textChanged, this, &TfraHeader::indicationCodeChanged);
     edtICD9->setReadOnly(true);
     // A display, not a field: a tab stop only for a screen reader (SetStaticTextTabStopTrue).
     edtICD9->setFocusPolicy(Qt::ClickFocus);

@@ -90,6 +90,8 @@ Q_SIGNALS:
     void goalRangeChanged();
     // A new patient's clinic change set the pill strength in force (PillStrength) again.
     void pillStrengthReset();
+    // The code of the chosen indication (edtICD9) changed.
+    void indicationCodeChanged(const QString &code);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

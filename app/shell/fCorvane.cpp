@@ -132,6 +132,7 @@ void TfrmCorvane::buildWindow()
     connect(pnlTop, &TfraHeader::siteParametersApplied, this,
             [this]() { tsExit->applySite(m_session.site(), m_session.encounterGroupEnabled()); });
     connect(tsFlow, &TfraFlowsheet::showTabRequested, this, [this]() { showPage(tsFlow); });
+    connect(pnlTop, &TfraHeader::indicationCodeChanged, tsExit, &TfraExit::showIndicationCode);
     connect(pnlTop, &TfraHeader::goalRangeChanged, this,
             [this]() { tsDem->chartPanel().goalRangeChanged(); });
     connect(pnlTop, &TfraHeader::pillStrengthReset, this,

@@ -118,7 +118,18 @@ void TfraExit::buildLabsAndEncounter()
     grid->setContentsMargins(6, 0, 6, 4);
     grid->setVerticalSpacing(0);
     ckbNone = box(gbxDSN, "ckbNone", QStringLiteral("Do not file data for this visit"));
-    grid->addWidget(ckbNone, 0, 0, 1, 2);
+    // The first row: the box, and the code the encounter is filed with, captioned as the
+    // site's indications say.
+    auto *first = new QHBoxLayout;
+    first->addWidget(ckbNone);
+    first->addStretch();
+    lblICDPrim = named(new QLabel(QStringLiteral("Primary ICD-10:"), gbxDSN), "lblICDPrim");
+    lblICDPrimCode = named(new TQN508StaticText(gbxDSN), "lblICDPrimCode");
+    lblICDPrimCode->setAccessibleName(cvn::spokenCaption(lblICDPrim->text()));
+    first->addWidget(lblICDPrim);
+    first->addSpacing(4);
+    first->addWidget(lblICDPrimCode);
+    grid->addLayout(first, 0, 0, 1, 4);
     const struct
     {
         const char *name;
@@ -341,6 +352,14 @@ void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnab
     }
     ckbCBC->setEnabled(!site.CBCOrderItem.isEmpty());
     m_returnForInr->applySite(site.ApptTimeEnabled);
+    lblICDPrim->setText(
+        cvn::presentSiteParameters(site, m_session.values().IsNewPatient).icdPrimaryCaption);
+    lblICDPrimCode->setAccessibleName(cvn::spokenCaption(lblICDPrim->text()));
+}
+
+void TfraExit::showIndicationCode(const QString &code)
+{
+    lblICDPrimCode->setCaption(code);
 }
 
 void TfraExit::showSchedule(const cvn::RunValues &values)

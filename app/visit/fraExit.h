@@ -46,6 +46,8 @@ public:
     void showSchedule(const cvn::RunValues &values);
     // The no-draw days as the header of the days reads them ("Mon Wed"); empty hides them.
     void showNoDrawDays(const QString &days);
+    // The code of the visit's indication, under its caption in the encounter group.
+    void showIndicationCode(const QString &code);
     // A new patient: the draw date marked as a field to fill.
     void markNewPatientFields();
     // "d/c from clinic" checked or unchecked on the preferences: the draw group hidden and
@@ -90,6 +92,8 @@ private:
     QCheckBox *ckbCBC = nullptr;
     QGroupBox *gbxDSN = nullptr;
     QCheckBox *ckbNone = nullptr;
+    QLabel *lblICDPrim = nullptr;
+    TQN508StaticText *lblICDPrimCode = nullptr;
     QList<QRadioButton *> m_visitTypes; // rbPhoneS .. rbLetter
 
     QFrame *pnlLettNote = nullptr;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -71,6 +72,14 @@ TEST_F(RecordTessel, TheTenYearPatientsWholeRecordIsShown)
     // The flowsheet: every visit a row, the recent INRs sent with the outside INRs.
     auto *grid = child<QTableView>(form.get(), "stgAC");
     EXPECT_EQ(grid->model()->rowCount(), 500);
+
+    // The encounter group names the code it files: the indication's, captioned as the
+    // clinic's automatic primary indication makes it the additional one.
+    EXPECT_EQ(child<TQN508StaticText>(form.get(), "lblICDPrimCode")->caption(),
+              child<QLineEdit>(form.get(), "edtICD9")->text());
+    EXPECT_FALSE(child<QLineEdit>(form.get(), "edtICD9")->text().isEmpty());
+    EXPECT_EQ(child<QLabel>(form.get(), "lblICDPrim")->text(),
+              child<QLabel>(form.get(), "lblIndication")->text());
 
     // The run values the later steps read.
     EXPECT_GT(v.PillStrength, 0.0f);
