@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/documents/procs.h"
 #include "server/encounter/dsnprocs.h"
 #include "server/patient/procs.h"
 #include "server/record/headingprocs.h"
@@ -56,6 +57,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerRecordProcedures(registry);
     registerHeadingProcedures(registry);
     registerDsnProcedures(registry);
+    registerDocumentProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/documents/documentstore.h"
 #include "server/encounter/dsnstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/complicationstore.h"
@@ -75,6 +76,7 @@ const char *(*const kMigrations[])() = {
     teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
     encounterSchema, // 7: encounter/dsnstore.cpp
+    documentSchema, // 8: documents/documentstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
