@@ -68,6 +68,7 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCorvane"));
     m_session.setListCall(m_services.listCall);
+    m_session.setParamsCall(m_services.paramsCall);
     setWindowTitle(QStringLiteral("Corvane"));
     buildWindow();
     buildMenus();
