@@ -1,5 +1,6 @@
 #include "app/notes/notetext.h"
 
+#include "app/record/siteparams.h"
 #include "app/shell/memolines.h"
 
 namespace cvn {
@@ -75,11 +76,6 @@ void addClosingBlocks(QStringList &lines, const NoteInputs &in)
 }
 
 } // namespace
-
-QString codeSystemName(bool icd10Active)
-{
-    return icd10Active ? QStringLiteral("ICD-10-CM") : QStringLiteral("ICD-9-CM");
-}
 
 QString clinicSentenceName(const QString &clinicName)
 {

@@ -58,9 +58,6 @@ struct NoteInputs
     QString complicationsText; // items each ending in "^"
 };
 
-// "ICD-10-CM" or "ICD-9-CM".
-QString codeSystemName(bool icd10Active);
-
 // The memo lines of the start note ("Inta&ke Note") and of the clinic note ("Inte&rim Note").
 QStringList startNoteLines(const NoteInputs &in);
 QStringList clinicNoteLines(const NoteInputs &in);

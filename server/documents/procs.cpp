@@ -88,6 +88,12 @@ QString readNoteText(const Param *param, QStringList &lines)
             return u"The note's text line " + QString::number(expected)
                 + u" is missing: the subscript \"" + subscript + u"\" is not \"TEXT\","
                 + QString::number(expected) + u",0.";
+        // The wire carries an empty list value as SOH: an empty line of the note.
+        if (value == QChar(1)) {
+            lines.append(QString());
+            ++expected;
+            continue;
+        }
         for (QChar c : value)
             if (c.unicode() < 0x20)
                 return u"The note's text line " + QString::number(expected)

@@ -28,8 +28,10 @@ Param textList(const QStringList &lines)
 {
     Param p;
     p.kind = ParamKind::List;
+    // As the wire carries them: an empty value is SOH.
     for (int k = 0; k < lines.size(); ++k)
-        p.entries.append({u"\"TEXT\"," + QString::number(k + 1) + u",0", lines.at(k)});
+        p.entries.append({u"\"TEXT\"," + QString::number(k + 1) + u",0",
+                          lines.at(k).isEmpty() ? QString(QChar(1)) : lines.at(k)});
     return p;
 }
 
