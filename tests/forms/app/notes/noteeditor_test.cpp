@@ -228,6 +228,28 @@ TEST(NoteEditor, AnEditedNoteIsKeptWhenTheExitPageIsShownAgain)
     p.form->close();
 }
 
+// The page gives back what it hid for the editor, and only that: the draw group of a
+// discharged patient stays hidden after the editor closed (a plain toggle would show it).
+TEST(NoteEditor, ControlsHiddenForAnotherReasonStayHiddenAroundTheEditor)
+{
+    ExitPage p;
+    p.open();
+    p.tabs()->setCurrentWidget(p.widget("tsUp"));
+    auto *discharge = child<QCheckBox>(p.form.get(), "ckbDC");
+    QTest::mouseClick(discharge, Qt::LeftButton, {}, QPoint(4, discharge->height() / 2));
+    ASSERT_TRUE(discharge->isChecked());
+    p.showExit();
+    ASSERT_FALSE(p.widget("gbxReturnForINR")->isVisible());
+    p.click("btnInterimNote");
+    EXPECT_FALSE(p.widget("gbxReturnForINR")->isVisible());
+    EXPECT_FALSE(p.widget("gbxLabs")->isVisible());
+    p.click("btnDC");
+    EXPECT_FALSE(p.widget("gbxReturnForINR")->isVisible());
+    EXPECT_TRUE(p.widget("gbxLabs")->isVisible());
+    EXPECT_TRUE(p.widget("pnlLettNote")->isVisible());
+    p.form->close();
+}
+
 TEST(NoteEditor, AnEmptyCodeAsksAndNoAtCloseDeletesTheNote)
 {
     ExitPage p;
