@@ -27,7 +27,7 @@ QString column(const QString &value)
 
 QString indicationBlock(const NoteInputs &in)
 {
-    const QString tail = in.indicationText + u" (" + codeSystemName(in.icd10Active) + u' '
+    QString tail = in.indicationText + u" (" + codeSystemName(in.icd10Active) + u' '
         + in.indicationCode + u')' + kCrLf;
     if (in.autoPrimaryIndicText.isEmpty())
         return tail;
