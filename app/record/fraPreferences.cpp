@@ -541,6 +541,11 @@ void TfraPreferences::hideEvent(QHideEvent *event)
         Apply();
 }
 
+bool TfraPreferences::includeRisksInNote() const
+{
+    return ckbIncludeRisksInNote->isChecked();
+}
+
 void TfraPreferences::fillHeading(cvn::HeadingInputs &in) const
 {
     const cvn::RunValues &values = m_session.values();

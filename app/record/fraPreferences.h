@@ -47,6 +47,8 @@ public:
     bool loadWantsApply() const;
     // The preferences' part of the heading.
     void fillHeading(cvn::HeadingInputs &in) const;
+    // "Include in Note?" beside the risks.
+    bool includeRisksInNote() const;
     bool discharged() const;
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "app/shell/fCorvane.h"
 
 #include "app/flowsheet/fraFlowsheet.h"
+#include "app/notes/fraNoteEditor.h"
 #include "app/record/chartpanel.h"
 #include "app/record/fraDemographics.h"
 #include "app/record/fraHeader.h"
@@ -68,6 +69,7 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCorvane"));
     m_session.setListCall(m_services.listCall);
+    m_session.setParamsCall(m_services.paramsCall);
     setWindowTitle(QStringLiteral("Corvane"));
     buildWindow();
     buildMenus();
@@ -153,6 +155,21 @@ void TfrmCorvane::buildWindow()
     connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, tsExit, &TfraExit::setHistoricalEntry);
     connect(tsInfo, &TfraEnterInfo::historicalEntryChanged, pnlTop, &TfraHeader::showHistoricalInr);
     connect(tsInfo, &TfraEnterInfo::outsideLabAccepted, pnlTop, &TfraHeader::colourLastInr);
+    // The progress note reads the indication and goal, the risks and start date, the dosing
+    // and the complications from their pages.
+    tsExit->noteEditor().setNoteInputs([this](cvn::NoteInputs &in) {
+        cvn::HeadingInputs heading;
+        pnlTop->fillHeading(heading);
+        tsUp->fillHeading(heading);
+        in.indicationText = heading.indicationText;
+        in.indicationCode = heading.indicationCode;
+        in.goalText = heading.goalText;
+        in.risks = heading.risks;
+        in.startDate = heading.startDate;
+        in.includeRisks = tsUp->includeRisksInNote();
+        in.dosing = tsInfo->dosing().noteDosing();
+        in.complicationsText = tsInfo->complications()->entry().text;
+    });
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -508,8 +525,11 @@ void TfrmCorvane::closeEvent(QCloseEvent *event)
         return;
     }
     m_session.setPhase(cvn::SessionPhase::Closing);
-    // The note of this run arrives with the progress notes; none can be pending yet.
-    cvn::runCloseSequence(m_session, QString(), {});
+    TfraNoteEditor &note = tsExit->noteEditor();
+    cvn::runCloseSequence(m_session,
+                          note.notePending() ? m_session.values().NoteDocumentId : QString(),
+                          [&note]() { note.signPendingNote(); });
+    note.wipeSignatureCode();
     m_session.finish();
     m_timeout.remove();
     event->accept();

@@ -42,6 +42,8 @@ struct CorvaneServices
     cvn::ProcedureCall call;
     // A procedure with one list parameter, on the broker directly (not in the call log).
     std::function<QStringList(const QString &, const QList<QPair<QString, QString>> &)> listCall;
+    // A procedure with literal and list parameters, through the call log.
+    cvn::VisitSession::ParamsCall paramsCall;
     // Whether the connection to the server is still there.
     std::function<bool()> connected;
     std::function<bool(const QString &key)> hasSecurityKey;

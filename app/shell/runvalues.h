@@ -85,6 +85,13 @@ struct RunValues
     QString ClearedINRValue; // the header INR remembered by "Clear INR"
     QString ClearedINRDate;
 
+    // Progress notes and their filing.
+    QString NoteTitle; // the title the note is filed under (a site parameter's value)
+    QString NoteDocumentId; // the created note's number; empty while there is none
+    bool NoteSigned = false; // the note has been through the signing at completion
+    int CosignPurpose = 0; // 1 note cosigner, 2 provider of lab orders, 0 none
+    QString EncounterLocation; // set by SetEClinic or the encounter filing
+
     // State of the main form itself.
     int FCreateProgress = 0;
     bool FTabCutWarn = false;

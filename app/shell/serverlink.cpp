@@ -55,6 +55,49 @@ QStringList callWithListParameter(const QString &procedure,
     return broker->Results;
 }
 
+namespace {
+
+// Fills a list parameter with its own subscripts (a string list would be numbered 1, 2, ...).
+class ListSupplier : public IRPCParamSupplier
+{
+public:
+    explicit ListSupplier(const QList<QPair<QString, QString>> &entries)
+        : m_entries(entries)
+    { }
+    void FillParam(TParamRecord &param) override
+    {
+        param.PType = TParamType::list;
+        for (const auto &[subscript, value] : m_entries)
+            param.Mult[subscript] = value;
+    }
+
+private:
+    const QList<QPair<QString, QString>> &m_entries;
+};
+
+} // namespace
+
+QStringList callWithParameters(const QString &procedure,
+                               const QList<VisitSession::CallParameter> &parameters)
+{
+    std::vector<ListSupplier> suppliers;
+    suppliers.reserve(static_cast<std::size_t>(parameters.size()));
+    std::vector<RPCValue> values;
+    values.reserve(static_cast<std::size_t>(parameters.size()));
+    for (const VisitSession::CallParameter &p : parameters) {
+        if (p.isList) {
+            suppliers.emplace_back(p.entries);
+            values.emplace_back(static_cast<IRPCParamSupplier *>(&suppliers.back()));
+        } else {
+            values.emplace_back(p.literal);
+        }
+    }
+    CallRPC(procedure, values);
+    if (lastCallEndedInServerError())
+        throw ServerErrorShown();
+    return RPCResults();
+}
+
 bool serverConnected()
 {
     const TZEDOvorod *broker = SharedBroker();

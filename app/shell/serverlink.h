@@ -2,6 +2,8 @@
 // connection with the application context, literal-parameter calls and security keys.
 #pragma once
 
+#include "app/shell/visitsession.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -23,6 +25,10 @@ QStringList callServerProcedure(const QString &procedure, const QStringList &par
 // hourglass, not in the call log); the result lines. Broker errors are thrown.
 QStringList callWithListParameter(const QString &procedure,
                                   const QList<QPair<QString, QString>> &entries);
+// A procedure with literal and list parameters through the call layer (the call log, the
+// hourglass, a server error shown as ServerErrorShown); the result lines.
+QStringList callWithParameters(const QString &procedure,
+                               const QList<VisitSession::CallParameter> &parameters);
 // Whether the shared broker is still connected.
 bool serverConnected();
 

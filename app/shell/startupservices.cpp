@@ -43,6 +43,7 @@ CorvaneServices makeServices(const QStringList &arguments)
     services.brokerLastError = &sharedBrokerLastError;
     services.call = &callServerProcedure;
     services.listCall = &callWithListParameter;
+    services.paramsCall = &callWithParameters;
     services.connected = &serverConnected;
     services.installApplicationEnder = [](std::function<void()> ender) {
         setApplicationEnder(std::move(ender));

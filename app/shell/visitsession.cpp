@@ -61,6 +61,16 @@ VisitSession::guardedListCall(const QString &procedure,
     });
 }
 
+std::optional<QStringList> VisitSession::guardedParamsCall(const QString &procedure,
+                                                           const QList<CallParameter> &parameters)
+{
+    return guarded([&]() {
+        if (!m_paramsCall)
+            throw std::runtime_error("no call with list parameters");
+        return m_paramsCall(procedure, parameters);
+    });
+}
+
 bool VisitSession::serverReachable() const
 {
     return !m_connectionLost && (!m_services.connected || m_services.connected());

@@ -60,6 +60,23 @@ public:
     // broker directly, outside the call log. Broker failures are thrown.
     using ListCall = std::function<QStringList(const QString &procedure,
                                                const QList<QPair<QString, QString>> &entries)>;
+    // One parameter of a call with literal and list parameters side by side.
+    struct CallParameter
+    {
+        QString literal;
+        bool isList = false;
+        QList<QPair<QString, QString>> entries; // subscript and value, in order
+
+        static CallParameter text(const QString &value) { return {value, false, {}}; }
+        static CallParameter list(QList<QPair<QString, QString>> entries)
+        {
+            return {QString(), true, std::move(entries)};
+        }
+    };
+    // A procedure with literal and list parameters, through the call layer (and its call
+    // log). Broker failures are thrown.
+    using ParamsCall = std::function<QStringList(const QString &procedure,
+                                                 const QList<CallParameter> &parameters)>;
 
     explicit VisitSession(Services services, QObject *parent = nullptr);
 
@@ -105,6 +122,11 @@ public:
     // The same for a procedure with one list parameter (setListCall).
     std::optional<QStringList> guardedListCall(const QString &procedure,
                                                const QList<QPair<QString, QString>> &entries);
+
+    void setParamsCall(ParamsCall call) { m_paramsCall = std::move(call); }
+    // The same for a procedure with literal and list parameters (setParamsCall).
+    std::optional<QStringList> guardedParamsCall(const QString &procedure,
+                                                 const QList<CallParameter> &parameters);
 
     // Runs a sequence of server calls under the same guard: its result, or nothing when a
     // call failed. The sequence works on copies so that a failure leaves the window as it
@@ -163,6 +185,7 @@ private:
 
     Services m_services;
     ListCall m_listCall;
+    ParamsCall m_paramsCall;
     RunValues m_values;
     SiteParameters m_site;
     SessionPhase m_phase = SessionPhase::Loading;

@@ -298,6 +298,20 @@ void TfraDosing::setTotalsTabStops(bool stops)
         e->setFocusPolicy(stops ? Qt::TabFocus : Qt::NoFocus);
 }
 
+cvn::NoteDosing TfraDosing::noteDosing() const
+{
+    cvn::NoteDosing d;
+    d.included = ckbTWD->isChecked();
+    d.pillStrength = cboPS->currentText();
+    for (int day = 0; day < cvn::kDosingDays; ++day) {
+        d.tablets.at(static_cast<std::size_t>(day)) = m_tabletEdits.at(day)->text();
+        d.mg.at(static_cast<std::size_t>(day)) = m_mgEdits.at(day)->text();
+    }
+    d.totalTablets = edtTotT->text();
+    d.totalMg = edtTotM->text();
+    return d;
+}
+
 cvn::FiledDosing TfraDosing::filedDosing() const
 {
     return cvn::filedDosing(m_schedule, ckbTWD->isChecked());

@@ -4,6 +4,7 @@
 // schedule; the edits show them and report what is typed (app/visit/dosing.h).
 #pragma once
 
+#include "app/notes/notetext.h"
 #include "app/visit/dosing.h"
 #include "app/visit/visitdisplay.h"
 
@@ -41,6 +42,8 @@ public:
     // With a screen reader the weekly totals are tab stops at the end of the grid's order.
     void setTotalsTabStops(bool stops);
 
+    // The schedule as the edits read, for the progress note (its dosing block).
+    cvn::NoteDosing noteDosing() const;
     // What the visit files: the strength, the weekly total (or "---") and the daily mg.
     cvn::FiledDosing filedDosing() const;
     const cvn::DosingSchedule &schedule() const { return m_schedule; }

@@ -1,5 +1,6 @@
 #include "app/visit/fraExit.h"
 
+#include "app/notes/fraNoteEditor.h"
 #include "app/record/pagewidgets.h"
 #include "app/record/siteparams.h"
 #include "app/shell/runvalues.h"
@@ -8,6 +9,7 @@
 #include "common/clock.h"
 #include "common/workstation.h"
 #include "controls/qn508statictext.h"
+#include "encounter/dsndata.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -64,6 +67,7 @@ TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
     buildLetters();
     buildCompletedVisitLetter();
     buildMissedAppointmentLetter();
+    buildNoteEditor();
 
     setTabOrder(m_returnForInr->lastInTabOrder(), ckbINROrder);
     setTabOrder(ckbINROrder, ckbCBC);
@@ -167,7 +171,7 @@ void TfraExit::buildLetters()
 {
     pnlLettNote = named(new QFrame(this), "pnlLettNote");
     pnlLettNote->setFrameShape(QFrame::StyledPanel);
-    pnlLettNote->setGeometry(3, 206, 458, 40);
+    pnlLettNote->setGeometry(3, 206, 598, 40); // the letters and the note buttons
     auto *letters = new QHBoxLayout(pnlLettNote);
     letters->setContentsMargins(6, 2, 6, 2);
     auto *lblLetters = named(new QLabel(QStringLiteral("Letters:"), pnlLettNote), "lblLetters");
@@ -181,6 +185,7 @@ void TfraExit::buildLetters()
     letters->addWidget(btnCV);
     letters->addWidget(btnMA);
     letters->addStretch();
+    m_lettersAndNotes = letters;
 
     btnComp = button(this, "btnComp", QStringLiteral("&Complete visit"),
                      QStringLiteral("Click to complete the current visit"));
@@ -215,6 +220,58 @@ void TfraExit::buildLetters()
     // The letters, the completion, temporary saving and the consults come with the visit
     // completion and the letters.
     disable({btnCV, btnMA, btnComp, btnTempSave, btnConsult, btnCanCon});
+}
+
+void TfraExit::buildNoteEditor()
+{
+    m_noteEditor = new TfraNoteEditor(m_session, pnlLettNote, this);
+    m_lettersAndNotes->addWidget(m_noteEditor->intakeButton());
+    m_lettersAndNotes->addWidget(m_noteEditor->interimButton());
+    m_noteEditor->setVisitTypeCode([this]() {
+        cvn::VisitTypeChoice choice;
+        bool *const checked[] = {&choice.rbPhoneS,  &choice.rbPhoneC, &choice.rbOVisit,
+                                 &choice.rbSoffice, &choice.rbOclass, &choice.rbLetter};
+        for (qsizetype i = 0; i < m_visitTypes.size(); ++i)
+            *checked[i] = m_visitTypes.at(i)->isChecked();
+        choice.ckbNone = ckbNone->isChecked();
+        const cvn::SiteParameters &site = m_session.site();
+        return cvn::VisitTypeCode(choice,
+                                  {site.VisitCodePhoneSimple, site.VisitCodePhoneComplex,
+                                   site.VisitCodeInitialOffice, site.VisitCodeSubsequentOffice,
+                                   site.VisitCodeOrientationClass, site.VisitCodeLetter,
+                                   site.FaceToFaceLocation, site.PhoneLocation});
+    });
+    connect(m_noteEditor, &TfraNoteEditor::exitControlsToggled, this,
+            &TfraExit::toggleExitControls);
+    connect(m_noteEditor, &TfraNoteEditor::completeFocusRequested, this,
+            [this]() { btnComp->setFocus(Qt::OtherFocusReason); });
+}
+
+void TfraExit::toggleExitControls()
+{
+    // Each control comes back as it was: one hidden for another reason (the draw group of a
+    // discharged patient) stays hidden when the editor closes, and never shows when it opens.
+    if (!m_hiddenForNote.isEmpty()) {
+        for (QWidget *w : std::as_const(m_hiddenForNote))
+            w->show();
+        m_hiddenForNote.clear();
+        return;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(pnlLettNote), static_cast<QWidget *>(m_returnForInr),
+                       static_cast<QWidget *>(gbxLabs), static_cast<QWidget *>(gbxDSN),
+                       static_cast<QWidget *>(btnTempSave), static_cast<QWidget *>(btnComp)}) {
+        if (!w->isHidden()) {
+            w->hide();
+            m_hiddenForNote.append(w);
+        }
+    }
+}
+
+void TfraExit::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && m_session.running())
+        m_noteEditor->exitTabShown();
 }
 
 void TfraExit::buildCompletedVisitLetter()

@@ -14,6 +14,7 @@ class QCheckBox;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
+class TfraNoteEditor;
 class TfraReturnForInr;
 class TQN508StaticText;
 
@@ -58,6 +60,7 @@ public:
     // CheckDrawDate on the next draw date; whether it may be used.
     bool CheckDrawDate();
     TfraReturnForInr &returnForInr() { return *m_returnForInr; }
+    TfraNoteEditor &noteEditor() { return *m_noteEditor; }
 
     // An outside INR stands for the local draw: ckbINROrder is unchecked.
     void uncheckInrOrder();
@@ -66,8 +69,14 @@ public:
     // puts back what these controls were before.
     void setHistoricalEntry(bool historical);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildSchedule();
+    void buildNoteEditor();
+    // The controls that give way to the note editor while it is open.
+    void toggleExitControls();
     void buildLabsAndEncounter();
     void buildLetters();
     void buildCompletedVisitLetter();
@@ -84,6 +93,8 @@ private:
     std::optional<BeforeHistorical> m_beforeHistorical;
 
     TfraReturnForInr *m_returnForInr = nullptr; // gbxReturnForINR
+    TfraNoteEditor *m_noteEditor = nullptr; // gbxDC
+    QList<QWidget *> m_hiddenForNote;
     QFrame *pnlNoDraw = nullptr;
     TQN508StaticText *lblNoDraw = nullptr;
 
@@ -97,6 +108,7 @@ private:
     QList<QRadioButton *> m_visitTypes; // rbPhoneS .. rbLetter
 
     QFrame *pnlLettNote = nullptr;
+    QHBoxLayout *m_lettersAndNotes = nullptr;
     QPushButton *btnCV = nullptr;
     QPushButton *btnMA = nullptr;
     QPushButton *btnTempSave = nullptr;

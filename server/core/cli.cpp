@@ -1,10 +1,13 @@
 #include "server/core/cli.h"
 
+#include "server/core/dates.h"
 #include "server/core/demodata.h"
 #include "server/core/keyfile.h"
 #include "server/core/listener.h"
 #include "server/core/log.h"
 #include "server/core/store.h"
+#include "server/core/text.h"
+#include "server/documents/documentstore.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
 
@@ -61,6 +64,9 @@ const char *const kUsage =
     "  division add --database FILE --number N --name NAME\n"
     "  audit --database FILE\n"
     "      Print the audit trail.\n"
+    "  notes --database FILE --patient N [--text]\n"
+    "      List a patient's progress notes: number, status, title, author, cosigner,\n"
+    "      signer, visit date, created and signed; --text adds each note's lines.\n"
     "  key new --database FILE\n"
     "      Make a new lookup key file FILE.key when it was lost; every access code must\n"
     "      then be set again.\n"
@@ -683,6 +689,58 @@ int cmdAudit(const QStringList &args)
     return kOk;
 }
 
+QString userText(Store &store, qint64 duz)
+{
+    if (duz == 0)
+        return QStringLiteral("-");
+    const std::optional<UserRecord> u = store.userByDuz(duz);
+    return QString::number(duz) + u' ' + (u ? u->name : QStringLiteral("(unknown)"));
+}
+
+int cmdNotes(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, args,
+               {opt("database", "database file", "FILE"), opt("patient", "patient number", "N"),
+                opt("text", "the notes' lines too")},
+               {QStringLiteral("database"), QStringLiteral("patient")}, status))
+        return status;
+    const qint64 patient = positiveNumber(p.value(QStringLiteral("patient")));
+    if (patient == 0)
+        return misuse(u"--patient: \"" + p.value(QStringLiteral("patient")) + u"\" is no number");
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    try {
+        Store store(db);
+        DocumentStore docs(store);
+        const QList<NoteRecord> notes = docs.notesOf(patient);
+        if (notes.isEmpty())
+            out(u"patient " + QString::number(patient) + u" has no notes");
+        for (const NoteRecord &listed : notes) {
+            out(QStringList {
+                QString::number(listed.id), listed.status, listed.title,
+                u"author " + userText(store, listed.author),
+                u"cosigner " + userText(store, listed.cosigner),
+                u"signer " + userText(store, listed.signer), u"visit " + listed.visitDate,
+                u"created " + isoUtc(listed.createdAt),
+                u"signed "
+                    + (listed.signedAt.isValid() ? isoUtc(listed.signedAt) : QStringLiteral("-"))}
+                    .join(u'\t'));
+            if (!p.isSet(QStringLiteral("text")))
+                continue;
+            const std::optional<NoteRecord> withLines = docs.note(listed.id);
+            for (const QString &line : withLines ? withLines->lines : QStringList())
+                out(u"    " + line);
+        }
+    } catch (const StoreError &e) {
+        return fail(e.message());
+    }
+    return kOk;
+}
+
 int cmdKey(const QStringList &args)
 {
     if (args.size() < 2 || args.at(1) != u"new")
@@ -732,7 +790,8 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(QStringLiteral("which command? (init, serve, user, division, audit, key)"));
+        return misuse(
+            QStringLiteral("which command? (init, serve, user, division, audit, notes, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -765,6 +824,8 @@ int runCommandLine(int argc, char **argv)
         return cmdAudit(rest);
     if (command == u"key")
         return cmdKey(args);
+    if (command == u"notes")
+        return cmdNotes(rest);
     return misuse(u"unknown command \"" + command + u'"');
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/documents/procs.h"
 #include "server/encounter/dsnprocs.h"
 #include "server/encounter/lexiconprocs.h"
 #include "server/patient/procs.h"
@@ -58,6 +59,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerHeadingProcedures(registry);
     registerDsnProcedures(registry);
     registerLexiconProcedures(registry);
+    registerDocumentProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

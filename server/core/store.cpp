@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/documents/documentstore.h"
 #include "server/encounter/dsnstore.h"
 #include "server/encounter/lexiconstore.h"
 #include "server/patient/clinicstore.h"
@@ -77,6 +78,7 @@ const char *(*const kMigrations[])() = {
     complicationSchema, // 6: record/complicationstore.cpp
     encounterSchema, // 7: encounter/dsnstore.cpp
     lexiconSchema, // 8: encounter/lexiconstore.cpp
+    documentSchema, // 9: documents/documentstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

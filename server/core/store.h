@@ -22,7 +22,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 
 struct UserRecord
 {

@@ -186,6 +186,13 @@ protected:
                    "'3260101.0900', 'A', 'Atrial fibrillation', '', '', '', '', "
                    "'2026-01-01T15:00:00Z')",
                    {id, clinician.duz});
+            insert("INSERT INTO notes(patient_id, title, status, author, signer, visit_date, "
+                   "service_category, created_at) VALUES (?1, 'ANTICOAGULATION INTERIM NOTE', "
+                   "'signed', ?2, ?2, '3260101.0900', 'A', '2026-01-01T15:00:00Z')",
+                   {id, clinician.duz});
+            insert("INSERT INTO note_lines(note_id, seq, text) "
+                   "VALUES (last_insert_rowid(), 1, 'Patient continues to be followed')",
+                   {});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -295,6 +302,7 @@ protected:
                  QStringLiteral("12"), QStringLiteral("3261222.0930"), QStringLiteral("A"),
                  QStringLiteral("Atrial fibrillation"), QStringLiteral("^"), QStringLiteral("^")});
             EXPECT_TRUE(encounterFiled.ok) << encounterFiled.error.toStdString();
+            callNoteProcedures(patient);
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
         // The lexicon: a word search, a category's members, the concept and extended
@@ -310,6 +318,43 @@ protected:
             {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("1"),
              QStringLiteral("1")});
         run(clinician, "QXWDSN LEXCODE", {QStringLiteral("1"), QStringLiteral("ICD"), day});
+    }
+
+    // A note's life: the signature check, creation, the cosigner and the location, a wrong
+    // and the right signature, and the deletion of a second note.
+    void callNoteProcedures(const QString &patient)
+    {
+        run(clinician, "QXKT SIGCHECK", {QStringLiteral("DEMOSIG1")});
+        run(clinician, "QXKT SIGCHECK", {QStringLiteral("WRONG")});
+        Param text;
+        text.kind = ParamKind::List;
+        text.entries = {{QStringLiteral("\"TEXT\",1,0"), QStringLiteral("Patient continues")}};
+        const QList<Param> create {
+            {ParamKind::Literal, patient, {}},
+            {ParamKind::Literal, QStringLiteral("ANTICOAGULATION INTERIM NOTE"), {}},
+            {ParamKind::Literal, QString(), {}},
+            {ParamKind::Literal, QString(), {}},
+            {ParamKind::Literal, QString(), {}},
+            text,
+            {ParamKind::Literal, QStringLiteral("12;3261222.0930;A"), {}}};
+        QStringList ids;
+        for (int k = 0; k < 2; ++k) {
+            called.insert(QStringLiteral("DQM CREATE RECORD"));
+            const Outcome made = callParams(clinician, QStringLiteral("DQM CREATE RECORD"), create);
+            EXPECT_TRUE(made.ok) << made.error.toStdString();
+            ids << made.lines.value(0);
+        }
+        Param fields;
+        fields.kind = ParamKind::List;
+        fields.entries = {{QStringLiteral("(1202)"), QString::number(clinician.duz)},
+                          {QStringLiteral("(1208)"), QString::number(nurse.duz)},
+                          {QStringLiteral("(1205)"), QStringLiteral("12")}};
+        called.insert(QStringLiteral("DQM UPDATE RECORD"));
+        callParams(clinician, QStringLiteral("DQM UPDATE RECORD"),
+                   {{ParamKind::Literal, ids.at(0), {}}, fields});
+        run(clinician, "DQM SIGN RECORD", {ids.at(0), scramble(QStringLiteral("WRONG"), 3, 8)});
+        run(clinician, "DQM SIGN RECORD", {ids.at(0), scramble(QStringLiteral("DEMOSIG1"), 3, 8)});
+        run(clinician, "DQM DELETE RECORD", {ids.at(1)});
     }
 
     QSet<QByteArray> recorded;
@@ -338,9 +383,10 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
                 large.insert(t.toLower());
         }
     }
-    for (const char *t : {"patients", "clinic_patients", "appointments", "anticoag_records",
-                          "anticoag_record_lines", "audit", "service_connections",
-                          "rated_disabilities", "encounters", "lexicon_words"})
+    for (const char *t :
+         {"patients", "clinic_patients", "appointments", "anticoag_records",
+          "anticoag_record_lines", "audit", "service_connections", "rated_disabilities",
+          "encounters", "lexicon_words", "notes", "note_lines"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";

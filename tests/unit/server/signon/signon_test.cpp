@@ -377,7 +377,9 @@ TEST_F(SignOnTest, SignOnParametersStayOutOfTheLog)
     for (const QString &name : registry.names()) {
         SCOPED_TRACE(name.toStdString());
         const Procedure *p = registry.find(name);
-        const bool secret = name.startsWith(u"PBS ") || name == u"ZRQ CREATE CONTEXT";
+        // The sign-on codes, the context name, and the electronic signature code.
+        const bool secret = name.startsWith(u"PBS ") || name == u"ZRQ CREATE CONTEXT"
+            || name == u"QXKT SIGCHECK" || name == u"DQM SIGN RECORD";
         EXPECT_EQ(p->secretParams, secret);
         EXPECT_EQ(describeParams(p, r).contains(u"VISIBLE"), !secret);
     }
