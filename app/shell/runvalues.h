@@ -85,6 +85,16 @@ struct RunValues
     QString ClearedINRValue; // the header INR remembered by "Clear INR"
     QString ClearedINRDate;
 
+    // Cosigner (the cosigner dialog): why it is asked (CosignNone, CosignNote,
+    // CosignOrders), the provider chosen (emptied by every check; sent with the encounter
+    // data), the whole chosen list line and the default cosigner's line "number^name".
+    int CosignPurpose = 0;
+    QString CosignerId;
+    QString SelectedCosignerLine;
+    QString DefaultCosignerLine;
+    // The note created on the server and not yet signed; empty for none.
+    QString NoteDocumentId;
+
     // State of the main form itself.
     int FCreateProgress = 0;
     bool FTabCutWarn = false;

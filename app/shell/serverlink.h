@@ -23,6 +23,9 @@ QStringList callServerProcedure(const QString &procedure, const QStringList &par
 // hourglass, not in the call log); the result lines. Broker errors are thrown.
 QStringList callWithListParameter(const QString &procedure,
                                   const QList<QPair<QString, QString>> &entries);
+// The same with literal parameters before the list (a document's number and its fields).
+QStringList callWithLiteralsAndList(const QString &procedure, const QStringList &literals,
+                                    const QList<QPair<QString, QString>> &entries);
 // Whether the shared broker is still connected.
 bool serverConnected();
 

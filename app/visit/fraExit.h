@@ -16,11 +16,11 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
+class TfraConsult;
 class TfraReturnForInr;
 class TQN508StaticText;
 
@@ -56,6 +56,8 @@ public:
     // CheckDrawDate on the next draw date; whether it may be used.
     bool CheckDrawDate();
     TfraReturnForInr &returnForInr() { return *m_returnForInr; }
+    // The pending-consult panel (its check, whether consults keep the program open).
+    TfraConsult &consults() { return *pnlConsult; }
 
     // An outside INR stands for the local draw: ckbINROrder is unchecked.
     void uncheckInrOrder();
@@ -98,10 +100,7 @@ private:
     QPushButton *btnTempSave = nullptr;
     QPushButton *btnComp = nullptr;
 
-    QFrame *pnlConsult = nullptr;
-    QListWidget *lbxConsult = nullptr;
-    QPushButton *btnConsult = nullptr;
-    QPushButton *btnCanCon = nullptr;
+    TfraConsult *pnlConsult = nullptr;
 
     QGroupBox *gbxCA = nullptr;
     QRadioButton *rbMC = nullptr;
