@@ -33,6 +33,8 @@ TfrmCosign::TfrmCosign(cvn::VisitSession &session, QWidget *parent)
     edtCoSign->setAccessibleName(QStringLiteral("Enter the co-signer's name"));
     lbCoSign = named(new TQXListBox(this), "lbCoSign");
     lbCoSign->setPieces(QStringLiteral("2,3"));
+    // The title column after the longest names.
+    lbCoSign->setTabPositions(QStringLiteral("24"));
     lbCoSign->setAccessibleName(QStringLiteral("Providers found"));
     butCoSign = named(new QPushButton(QStringLiteral("&OK"), this), "butCoSign");
     setHint(butCoSign, QStringLiteral("Click to accept the selected cosigner"));
