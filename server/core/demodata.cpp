@@ -1,5 +1,6 @@
 #include "server/core/demodata.h"
 
+#include "server/documents/cosigndemo.h"
 #include "server/encounter/encounterdemo.h"
 #include "server/patient/clinicdemo.h"
 #include "server/record/headingstore.h"
@@ -39,8 +40,11 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
         return false;
     const QString encounterPath =
         QFileInfo(path).dir().filePath(QStringLiteral("demo-encounter.tsv"));
-    if (QFileInfo::exists(encounterPath))
-        return loadEncounterDemoData(store, encounterPath, error);
+    if (QFileInfo::exists(encounterPath) && !loadEncounterDemoData(store, encounterPath, error))
+        return false;
+    const QString cosignPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-cosign.tsv"));
+    if (QFileInfo::exists(cosignPath))
+        return loadCosignDemoData(store, cosignPath, error);
     return true;
 }
 

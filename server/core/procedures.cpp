@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/documents/cosignprocs.h"
 #include "server/encounter/dsnprocs.h"
 #include "server/patient/procs.h"
 #include "server/record/headingprocs.h"
@@ -56,6 +57,8 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerRecordProcedures(registry);
     registerHeadingProcedures(registry);
     registerDsnProcedures(registry);
+    registerCosignProcedures(registry);
+    registerConsultProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/documents/cosignstore.h"
 #include "server/encounter/dsnstore.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/complicationstore.h"
@@ -64,6 +65,11 @@ CREATE TABLE audit (
 )sql";
 }
 
+const char *reservedStep()
+{
+    return "";
+}
+
 // Each step moves the schema from version index to index + 1; each area keeps the
 // tables it adds beside its store. Steps are only ever appended: a database in the field
 // is at one of these versions.
@@ -75,6 +81,11 @@ const char *(*const kMigrations[])() = {
     teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
     encounterSchema, // 7: encounter/dsnstore.cpp
+    // 8 and 9 are the steps of the visit filing and of the progress notes, taken by their
+    // own branches; they hold nothing here until those are merged.
+    reservedStep, // 8: the visit's
+    reservedStep, // 9: the notes'
+    cosignSchema, // 10: documents/cosignstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
