@@ -186,6 +186,14 @@ protected:
                    "'3260101.0900', 'A', 'Atrial fibrillation', '', '', '', '', "
                    "'2026-01-01T15:00:00Z')",
                    {id, clinician.duz});
+            // A consult the clinic completed, and one still pending.
+            insert("INSERT INTO consults(patient_id, service, requested_on, reason, status, "
+                   "note_id, completed_by, completed_at) VALUES (?1, 'ANTICOAGULATION CONSULT', "
+                   "'2025-06-01', 'start', 'complete', 1, ?2, '2025-06-02T15:00:00Z')",
+                   {id, clinician.duz});
+            insert("INSERT INTO consults(patient_id, service, requested_on, reason) "
+                   "VALUES (?1, 'ANTICOAGULATION CONSULT', '2026-01-01', 'review')",
+                   {id});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -297,6 +305,24 @@ protected:
             EXPECT_TRUE(encounterFiled.ok) << encounterFiled.error.toStdString();
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
+
+        // Cosigners and consults.
+        run(nurse, "DQM REQUIRES COSIGNATURE",
+            {QStringLiteral("ANTICOAGULATION INTAKE NOTE"), QStringLiteral("0"),
+             QString::number(nurse.duz)});
+        run(nurse, "QXWTPP GETDCOS");
+        run(nurse, "QXWTPP GETCOS", {QStringLiteral("DEMO,C"), QStringLiteral("1"), QString()});
+        run(nurse, "QXWTPP GETCOS", {QStringLiteral("DEMO,C"), QStringLiteral("-1"), QString()});
+        const QString consulted = QString::number(kFirstPatient + 99);
+        const QStringList pending =
+            run(clinician, "QXKTX CONSULT", {consulted, QStringLiteral("ANTICOAGULATION CONSULT")})
+                .lines;
+        EXPECT_EQ(pending.size(), 1);
+        const Outcome completed = run(clinician, "QXKT CONCOMP",
+                                      {pending.value(0).section(u'^', 1, 1), QStringLiteral("5"),
+                                       QString::number(clinician.duz)});
+        EXPECT_EQ(completed.lines, QStringList {QStringLiteral("1")})
+            << completed.error.toStdString();
     }
 
     QSet<QByteArray> recorded;
