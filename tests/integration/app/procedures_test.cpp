@@ -13,7 +13,8 @@ namespace {
 // server procedures of the notes land with them, and this list then empties.
 const QSet<QString> &waitingForTheNotes()
 {
-    static const QSet<QString> names {QStringLiteral("DQM DELETE RECORD")};
+    static const QSet<QString> names {QStringLiteral("DQM DELETE RECORD"),
+                                      QStringLiteral("DQM UPDATE RECORD")};
     return names;
 }
 
