@@ -169,13 +169,14 @@ bool TfrmCosign::confirmChoice()
         const int row = lbCoSign->itemIndex();
         if (row >= 0)
             takeLine(lbCoSign->items().strings(row));
-        if (!cvn::isRecognisedCosigner(v.CosignerId)) {
-            // The user is asked to click a provider: the dialog stays for that.
-            m_session.showMessage(cvn::unrecognisedCosignerMessage(m_purpose));
-            return false;
-        }
     }
-    if (edtCoSign->text().isEmpty() || !cvn::isRecognisedCosigner(v.CosignerId)) {
+    // A line that names no provider ("0", "-1" or nothing) would leave a note that needs a
+    // cosigner without one: the user is asked to click a provider and the dialog stays.
+    if (!cvn::isRecognisedCosigner(v.CosignerId)) {
+        m_session.showMessage(cvn::unrecognisedCosignerMessage(m_purpose));
+        return false;
+    }
+    if (edtCoSign->text().isEmpty()) {
         m_session.showMessage(cvn::noCosignerTypedMessage(m_purpose));
         return false;
     }

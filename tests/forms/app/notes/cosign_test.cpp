@@ -194,6 +194,28 @@ TEST(CosignDialog, OkWithoutAChoiceAsksForOneAndTheDialogStays)
     EXPECT_EQ(boxes.shown().value(0).caption, s("Select Cosigner"));
 }
 
+// A line that names no provider closes nothing: the note would stay without the cosigner
+// it needs.
+TEST(CosignDialog, ALineWithoutAProviderIsRefusedAndTheDialogStays)
+{
+    CosignRig r;
+    r.rig.server.answer(s("QXWTPP GETCOS"), {s("0^NO MATCHING PROVIDER")});
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Unrecognized selection.\r\nPlease click on the provider who will cosign"));
+    auto driver = cvn::test::whenModal([&r](QWidget *) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(r.dialog.get()));
+        QTest::keyClicks(focused(), s("xyz"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(r.values().CosignerId, s("0"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_TRUE(r.dialog->isVisible());
+        r.dialog->done(QDialog::Accepted);
+    });
+    r.check(cvn::CosignNote);
+    EXPECT_EQ(r.rig.calls().count(s("DQM UPDATE RECORD")), 0);
+    EXPECT_EQ(boxes.shown().value(0).caption, s("Select Cosigner"));
+}
+
 TEST(CosignDialog, CancellingTheNoteCosignerDeletesTheNote)
 {
     const struct
