@@ -91,6 +91,12 @@ struct RunValues
     bool NoteSigned = false; // the note has been through the signing at completion
     int CosignPurpose = 0; // 1 note cosigner, 2 provider of lab orders, 0 none
     QString EncounterLocation; // set by SetEClinic or the encounter filing
+    // Cosigner (the cosigner dialog): the provider chosen (emptied by every check; sent with
+    // the encounter data), the whole chosen list line and the default cosigner's line
+    // "number^name". CosignPurpose above says why it is asked.
+    QString CosignerId;
+    QString SelectedCosignerLine;
+    QString DefaultCosignerLine;
 
     // State of the main form itself.
     int FCreateProgress = 0;

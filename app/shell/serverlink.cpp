@@ -41,13 +41,25 @@ QStringList callServerProcedure(const QString &procedure, const QStringList &par
 QStringList callWithListParameter(const QString &procedure,
                                   const QList<QPair<QString, QString>> &entries)
 {
+    return callWithLiteralsAndList(procedure, {}, entries);
+}
+
+QStringList callWithLiteralsAndList(const QString &procedure, const QStringList &literals,
+                                    const QList<QPair<QString, QString>> &entries)
+{
     BusyCursor busy;
     TZEDOvorod *broker = SharedBroker();
     if (!broker || !broker->Connected())
         throw makeBrokerError(QStringLiteral("connection lost"), 10057);
     broker->RemoteProcedure = procedure;
     broker->Param.Clear();
-    TParamRecord &list = broker->Param[0];
+    int index = 0;
+    for (const QString &literal : literals) {
+        TParamRecord &p = broker->Param[index++];
+        p.PType = TParamType::literal;
+        p.Value = literal;
+    }
+    TParamRecord &list = broker->Param[index];
     list.PType = TParamType::list;
     for (const auto &[subscript, value] : entries)
         list.Mult[subscript] = value;

@@ -29,6 +29,9 @@ QStringList callWithListParameter(const QString &procedure,
 // hourglass, a server error shown as ServerErrorShown); the result lines.
 QStringList callWithParameters(const QString &procedure,
                                const QList<VisitSession::CallParameter> &parameters);
+// The same with literal parameters before the list (a document's number and its fields).
+QStringList callWithLiteralsAndList(const QString &procedure, const QStringList &literals,
+                                    const QList<QPair<QString, QString>> &entries);
 // Whether the shared broker is still connected.
 bool serverConnected();
 

@@ -1,5 +1,6 @@
 #include "app/visit/fraExit.h"
 
+#include "app/notes/fraConsult.h"
 #include "app/notes/fraNoteEditor.h"
 #include "app/record/pagewidgets.h"
 #include "app/record/siteparams.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,29 +197,12 @@ void TfraExit::buildLetters()
     btnComp->setGeometry(467, 126, std::max(width, 120), 30);
     btnTempSave->setGeometry(467, 162, std::max(width, 120), 30);
 
-    pnlConsult = named(new QFrame(this), "pnlConsult");
-    pnlConsult->setFrameShape(QFrame::StyledPanel);
+    pnlConsult = new TfraConsult(m_session, this);
     pnlConsult->setGeometry(3, 250, 458, 110);
-    auto *consult = new QGridLayout(pnlConsult);
-    consult->setContentsMargins(6, 2, 6, 4);
-    auto *lblConsult =
-        named(new QLabel(QStringLiteral("Choose the pending consult to resolve:"), pnlConsult),
-              "lblConsult");
-    lbxConsult = named(new QListWidget(pnlConsult), "lbxConsult");
-    cvn::nameBy(lblConsult, lbxConsult);
-    btnConsult = button(pnlConsult, "btnConsult", QStringLiteral("&OK"));
-    btnCanCon = button(pnlConsult, "btnCanCon", QStringLiteral("&Cancel"));
-    btnConsult->setAccessibleName(QStringLiteral("Resolve the chosen consult"));
-    btnCanCon->setAccessibleName(QStringLiteral("Cancel consult resolution"));
-    consult->addWidget(lblConsult, 0, 0, 1, 2);
-    consult->addWidget(lbxConsult, 1, 0, 2, 1);
-    consult->addWidget(btnConsult, 1, 1);
-    consult->addWidget(btnCanCon, 2, 1, Qt::AlignTop);
-    pnlConsult->hide();
 
-    // The letters, the completion, temporary saving and the consults come with the visit
-    // completion and the letters.
-    disable({btnCV, btnMA, btnComp, btnTempSave, btnConsult, btnCanCon});
+    // The letters, the completion and temporary saving come with the visit completion and
+    // the letters.
+    disable({btnCV, btnMA, btnComp, btnTempSave});
 }
 
 void TfraExit::buildNoteEditor()

@@ -17,12 +17,12 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
 class TfraNoteEditor;
+class TfraConsult;
 class TfraReturnForInr;
 class TQN508StaticText;
 
@@ -61,6 +61,8 @@ public:
     bool CheckDrawDate();
     TfraReturnForInr &returnForInr() { return *m_returnForInr; }
     TfraNoteEditor &noteEditor() { return *m_noteEditor; }
+    // The pending-consult panel (its check, whether consults keep the program open).
+    TfraConsult &consults() { return *pnlConsult; }
 
     // An outside INR stands for the local draw: ckbINROrder is unchecked.
     void uncheckInrOrder();
@@ -114,10 +116,7 @@ private:
     QPushButton *btnTempSave = nullptr;
     QPushButton *btnComp = nullptr;
 
-    QFrame *pnlConsult = nullptr;
-    QListWidget *lbxConsult = nullptr;
-    QPushButton *btnConsult = nullptr;
-    QPushButton *btnCanCon = nullptr;
+    TfraConsult *pnlConsult = nullptr;
 
     QGroupBox *gbxCA = nullptr;
     QRadioButton *rbMC = nullptr;

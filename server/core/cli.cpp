@@ -7,7 +7,9 @@
 #include "server/core/log.h"
 #include "server/core/store.h"
 #include "server/core/text.h"
+#include "server/documents/cosignstore.h"
 #include "server/documents/documentstore.h"
+#include "server/patient/clinicstore.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
 
@@ -62,6 +64,14 @@ const char *const kUsage =
     "  user allow-context|deny-context --database FILE --user USER --context NAME\n"
     "  user unlock --database FILE --user USER\n"
     "  division add --database FILE --number N --name NAME\n"
+    "  cosign require|waive --database FILE --title TITLE --user USER\n"
+    "      The user's notes of that title need (or no longer need) a cosigner.\n"
+    "  cosign default --database FILE --user USER [--cosigner USER]\n"
+    "      The cosigner the dialog offers first (without --cosigner: none).\n"
+    "  cosign list --database FILE\n"
+    "  consult add --database FILE --patient N --service NAME [--reason TEXT]\n"
+    "  consult list --database FILE --patient N\n"
+    "      A patient's consults, pending and completed, with the notes that completed them.\n"
     "  audit --database FILE\n"
     "      Print the audit trail.\n"
     "  notes --database FILE --patient N [--text]\n"
@@ -672,6 +682,135 @@ int cmdDivision(const QStringList &args)
     return kOk;
 }
 
+int cmdCosign(const QStringList &args)
+{
+    const QString action = args.value(1);
+    QList<QCommandLineOption> options {opt("database", "database file", "FILE")};
+    QStringList required {QStringLiteral("database")};
+    if (action == u"require" || action == u"waive") {
+        options += {opt("title", "document title", "TITLE"), opt("user", "user", "USER")};
+        required += {QStringLiteral("title"), QStringLiteral("user")};
+    } else if (action == u"default") {
+        options += {opt("user", "user", "USER"), opt("cosigner", "cosigner", "USER")};
+        required.append(QStringLiteral("user"));
+    } else if (action != u"list") {
+        return misuse(QStringLiteral("cosign: the action is require, waive, default or list"));
+    }
+    QStringList rest = args.mid(1);
+    rest[0] = u"tessel-server cosign " + action;
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, rest, options, required, status))
+        return status;
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    Store store(db);
+    CosignStore cosign(store);
+    const Actor who = adminActor();
+    try {
+        if (action == u"list") {
+            for (const CosignRule &r : cosign.rules())
+                out(r.title + u'\t' + QString::number(r.userDuz) + u'\t' + r.userName);
+            for (const UserRecord &u : store.users()) {
+                if (const std::optional<CosignerEntry> d = cosign.defaultCosigner(u.duz))
+                    out(u"default cosigner of " + u.name + u'\t' + QString::number(d->duz) + u'\t'
+                        + d->name);
+            }
+            return kOk;
+        }
+        UserRecord user;
+        if (!findUser(store, p.value(QStringLiteral("user")), user, status))
+            return status;
+        if (action == u"require" || action == u"waive") {
+            const QString title = p.value(QStringLiteral("title")).trimmed();
+            if (title.isEmpty() || title.contains(u'^'))
+                return misuse(QStringLiteral("--title must be a document title without \"^\""));
+            const bool changed = action == u"require"
+                ? cosign.requireCosignature(who, title, user.duz)
+                : cosign.waiveCosignature(who, title, user.duz);
+            if (!changed)
+                return fail(action == u"require" ? QStringLiteral("that rule exists already")
+                                                 : QStringLiteral("there is no such rule"));
+        } else {
+            qint64 cosigner = 0;
+            if (p.isSet(QStringLiteral("cosigner"))) {
+                UserRecord c;
+                if (!findUser(store, p.value(QStringLiteral("cosigner")), c, status))
+                    return status;
+                if (c.duz == user.duz)
+                    return misuse(QStringLiteral("a user cannot be his own cosigner"));
+                if (!cosign.mayCosign(c.duz))
+                    return fail(u"user " + c.name + u" does not hold the PROVIDER key");
+                cosigner = c.duz;
+            }
+            cosign.setDefaultCosigner(who, user.duz, cosigner);
+        }
+    } catch (const StoreError &e) {
+        return fail(e.message());
+    }
+    out(QStringLiteral("done"));
+    return kOk;
+}
+
+int cmdConsult(const QStringList &args)
+{
+    const QString action = args.value(1);
+    QList<QCommandLineOption> options {opt("database", "database file", "FILE"),
+                                       opt("patient", "patient number", "N")};
+    QStringList required {QStringLiteral("database"), QStringLiteral("patient")};
+    if (action == u"add") {
+        options += {opt("service", "consult service", "NAME"), opt("reason", "reason", "TEXT")};
+        required.append(QStringLiteral("service"));
+    } else if (action != u"list") {
+        return misuse(QStringLiteral("consult: the action is add or list"));
+    }
+    QStringList rest = args.mid(1);
+    rest[0] = u"tessel-server consult " + action;
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, rest, options, required, status))
+        return status;
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    Store store(db);
+    bool ok = false;
+    const qint64 patient = p.value(QStringLiteral("patient")).toLongLong(&ok);
+    if (!ok || !ClinicStore(store).patient(patient))
+        return fail(u"no patient " + p.value(QStringLiteral("patient")));
+    CosignStore cosign(store);
+    try {
+        if (action == u"add") {
+            ConsultRecord c;
+            c.patientId = patient;
+            c.service = p.value(QStringLiteral("service")).trimmed();
+            c.reason = p.value(QStringLiteral("reason")).trimmed();
+            for (const QString &text : {c.service, c.reason}) {
+                if (text.contains(u'^') || text.contains(u'|'))
+                    return misuse(QStringLiteral("--service and --reason cannot hold ^ or |"));
+            }
+            if (c.service.isEmpty())
+                return misuse(QStringLiteral("--service is empty"));
+            c.requestedOn = clinicNow(store, ServerConfig {}).date();
+            out(QString::number(cosign.addConsult(adminActor(), c)));
+            return kOk;
+        }
+        for (const ConsultRecord &c : cosign.consults(patient))
+            out(QString::number(c.id) + u'\t' + isoDay(c.requestedOn) + u'\t' + c.service + u'\t'
+                + (c.status == ConsultStatus::Pending
+                       ? QStringLiteral("pending")
+                       : u"completed with note " + QString::number(c.noteId) + u" by "
+                           + QString::number(c.completedBy) + u" at " + c.completedAt)
+                + u'\t' + c.reason);
+    } catch (const StoreError &e) {
+        return fail(e.message());
+    }
+    return kOk;
+}
+
 int cmdAudit(const QStringList &args)
 {
     QCommandLineParser p;
@@ -790,8 +929,8 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(
-            QStringLiteral("which command? (init, serve, user, division, audit, notes, key)"));
+        return misuse(QStringLiteral(
+            "which command? (init, serve, user, division, cosign, consult, audit, notes, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -822,6 +961,10 @@ int runCommandLine(int argc, char **argv)
         return cmdDivision(args);
     if (command == u"audit")
         return cmdAudit(rest);
+    if (command == u"cosign")
+        return cmdCosign(args);
+    if (command == u"consult")
+        return cmdConsult(args);
     if (command == u"key")
         return cmdKey(args);
     if (command == u"notes")

@@ -1,5 +1,6 @@
 #include "server/core/demodata.h"
 
+#include "server/documents/cosigndemo.h"
 #include "server/encounter/encounterdemo.h"
 #include "server/encounter/lexicondemo.h"
 #include "server/patient/clinicdemo.h"
@@ -28,23 +29,22 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
 {
     if (!loadSignonDemoData(store, path, cost, error))
         return false;
-    // The clinic's patients and parameters come in a file of their own beside this one.
-    const QString clinicPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-clinic.tsv"));
-    if (QFileInfo::exists(clinicPath) && !loadClinicDemoData(store, clinicPath, error))
-        return false;
-    const QString recordPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-records.tsv"));
-    if (QFileInfo::exists(recordPath) && !loadRecordDemoData(store, recordPath, error))
-        return false;
-    const QString teamPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-teams.tsv"));
-    if (QFileInfo::exists(teamPath) && !loadTeamListDemoData(store, teamPath, error))
-        return false;
-    const QString encounterPath =
-        QFileInfo(path).dir().filePath(QStringLiteral("demo-encounter.tsv"));
-    if (QFileInfo::exists(encounterPath) && !loadEncounterDemoData(store, encounterPath, error))
-        return false;
-    const QString lexiconPath = QFileInfo(path).dir().filePath(QStringLiteral("demo-lexicon.tsv"));
-    if (QFileInfo::exists(lexiconPath))
-        return loadLexiconDemoData(store, lexiconPath, error);
+    // Each area's demo data comes in a file of its own beside this one, loaded in this order
+    // (the clinic's patients before their records, the users before their cosigners).
+    static const struct
+    {
+        const char *file;
+        bool (*load)(Store &, const QString &, QString &);
+    } parts[] = {
+        {"demo-clinic.tsv", loadClinicDemoData},   {"demo-records.tsv", loadRecordDemoData},
+        {"demo-teams.tsv", loadTeamListDemoData},  {"demo-encounter.tsv", loadEncounterDemoData},
+        {"demo-lexicon.tsv", loadLexiconDemoData}, {"demo-cosign.tsv", loadCosignDemoData},
+    };
+    for (const auto &part : parts) {
+        const QString partPath = QFileInfo(path).dir().filePath(QLatin1String(part.file));
+        if (QFileInfo::exists(partPath) && !part.load(store, partPath, error))
+            return false;
+    }
     return true;
 }
 

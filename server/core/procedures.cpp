@@ -2,6 +2,7 @@
 
 #include "server/core/brokerprocs.h"
 #include "server/core/database.h"
+#include "server/documents/cosignprocs.h"
 #include "server/documents/procs.h"
 #include "server/encounter/dsnprocs.h"
 #include "server/encounter/lexiconprocs.h"
@@ -60,6 +61,8 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerDsnProcedures(registry);
     registerLexiconProcedures(registry);
     registerDocumentProcedures(registry);
+    registerCosignProcedures(registry);
+    registerConsultProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

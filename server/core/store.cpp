@@ -1,5 +1,6 @@
 #include "server/core/store.h"
 
+#include "server/documents/cosignstore.h"
 #include "server/documents/documentstore.h"
 #include "server/encounter/dsnstore.h"
 #include "server/encounter/lexiconstore.h"
@@ -79,6 +80,7 @@ const char *(*const kMigrations[])() = {
     encounterSchema, // 7: encounter/dsnstore.cpp
     lexiconSchema, // 8: encounter/lexiconstore.cpp
     documentSchema, // 9: documents/documentstore.cpp
+    cosignSchema, // 10: documents/cosignstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

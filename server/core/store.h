@@ -22,7 +22,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 
 struct UserRecord
 {

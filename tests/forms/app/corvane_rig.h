@@ -97,6 +97,12 @@ struct CorvaneRig
         server.answer(s("QXKT2 SHOWRATE"), {s("^0")});
         // Filing the complications alone.
         server.answer(s("QXKT3 COMPENT"), {s("1")});
+        // The cosigner and the consults: nobody needs a cosigner, no consult is pending.
+        server.answer(s("DQM REQUIRES COSIGNATURE"), {s("0")});
+        server.answer(s("QXWTPP GETDCOS"), QStringList {});
+        server.answer(s("QXWTPP GETCOS"), QStringList {});
+        server.answer(s("QXKTX CONSULT"), QStringList {});
+        server.answer(s("QXKT CONCOMP"), {s("1")});
     }
     ~CorvaneRig() { cvn::resetCallLayer(); }
 

@@ -193,6 +193,14 @@ protected:
             insert("INSERT INTO note_lines(note_id, seq, text) "
                    "VALUES (last_insert_rowid(), 1, 'Patient continues to be followed')",
                    {});
+            // A consult the clinic completed, and one still pending.
+            insert("INSERT INTO consults(patient_id, service, requested_on, reason, status, "
+                   "note_id, completed_by, completed_at) VALUES (?1, 'ANTICOAGULATION CONSULT', "
+                   "'2025-06-01', 'start', 'complete', 1, ?2, '2025-06-02T15:00:00Z')",
+                   {id, clinician.duz});
+            insert("INSERT INTO consults(patient_id, service, requested_on, reason) "
+                   "VALUES (?1, 'ANTICOAGULATION CONSULT', '2026-01-01', 'review')",
+                   {id});
             insert("INSERT INTO audit(at, duz, actor, action, detail) "
                    "VALUES ('2026-01-01T00:00:00Z', ?1, 'generated', 'visit', ?2)",
                    {clinician.duz, QString(u"patient " + QString::number(id))});
@@ -318,6 +326,24 @@ protected:
             {QStringLiteral("atrial fibrillation"), QStringLiteral("ICD"), day, QStringLiteral("1"),
              QStringLiteral("1")});
         run(clinician, "QXWDSN LEXCODE", {QStringLiteral("1"), QStringLiteral("ICD"), day});
+
+        // Cosigners and consults.
+        run(nurse, "DQM REQUIRES COSIGNATURE",
+            {QStringLiteral("ANTICOAGULATION INTAKE NOTE"), QStringLiteral("0"),
+             QString::number(nurse.duz)});
+        run(nurse, "QXWTPP GETDCOS");
+        run(nurse, "QXWTPP GETCOS", {QStringLiteral("DEMO,C"), QStringLiteral("1"), QString()});
+        run(nurse, "QXWTPP GETCOS", {QStringLiteral("DEMO,C"), QStringLiteral("-1"), QString()});
+        const QString consulted = QString::number(kFirstPatient + 99);
+        const QStringList pending =
+            run(clinician, "QXKTX CONSULT", {consulted, QStringLiteral("ANTICOAGULATION CONSULT")})
+                .lines;
+        EXPECT_EQ(pending.size(), 1);
+        const Outcome completed = run(clinician, "QXKT CONCOMP",
+                                      {pending.value(0).section(u'^', 1, 1), QStringLiteral("5"),
+                                       QString::number(clinician.duz)});
+        EXPECT_EQ(completed.lines, QStringList {QStringLiteral("1")})
+            << completed.error.toStdString();
     }
 
     // A note's life: the signature check, creation, the cosigner and the location, a wrong
@@ -386,7 +412,7 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
     for (const char *t :
          {"patients", "clinic_patients", "appointments", "anticoag_records",
           "anticoag_record_lines", "audit", "service_connections", "rated_disabilities",
-          "encounters", "lexicon_words", "notes", "note_lines"})
+          "encounters", "lexicon_words", "notes", "note_lines", "consults"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";
