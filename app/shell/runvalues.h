@@ -85,6 +85,12 @@ struct RunValues
     QString ClearedINRValue; // the header INR remembered by "Clear INR"
     QString ClearedINRDate;
 
+    // Completing the visit.
+    QString EntryDate; // short date of the entry; empty: ServerToday
+    QString EncounterLocation; // where the encounter is filed (SetEClinic)
+    QString CosignerId; // the provider chosen to sign orders or the note
+    int CosignPurpose = 0; // 1 the note, 2 lab orders
+
     // State of the main form itself.
     int FCreateProgress = 0;
     bool FTabCutWarn = false;
