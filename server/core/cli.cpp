@@ -7,6 +7,7 @@
 #include "server/core/store.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
+#include "server/visit/visitstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,6 +62,9 @@ const char *const kUsage =
     "  division add --database FILE --number N --name NAME\n"
     "  audit --database FILE\n"
     "      Print the audit trail.\n"
+    "  visits --database FILE --patient N\n"
+    "      Print a patient's visits (entry^day^status^INR^weekly mg^adherence^entered by,\n"
+    "      then the comment lines) and lab orders.\n"
     "  key new --database FILE\n"
     "      Make a new lookup key file FILE.key when it was lost; every access code must\n"
     "      then be set again.\n"
@@ -683,6 +687,28 @@ int cmdAudit(const QStringList &args)
     return kOk;
 }
 
+int cmdVisits(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, args, {opt("database", "database file", "FILE"), opt("patient", "patient", "N")},
+               {QStringLiteral("database"), QStringLiteral("patient")}, status))
+        return status;
+    bool numeric = false;
+    const qint64 patient = p.value(QStringLiteral("patient")).trimmed().toLongLong(&numeric);
+    if (!numeric || patient <= 0)
+        return misuse(u"visits: the patient \"" + p.value(QStringLiteral("patient"))
+                      + u"\" is not a patient number");
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    Store store(db);
+    for (const QString &line : visitListing(store, patient))
+        out(line);
+    return kOk;
+}
+
 int cmdKey(const QStringList &args)
 {
     if (args.size() < 2 || args.at(1) != u"new")
@@ -732,7 +758,8 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(QStringLiteral("which command? (init, serve, user, division, audit, key)"));
+        return misuse(
+            QStringLiteral("which command? (init, serve, user, division, audit, visits, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -765,6 +792,8 @@ int runCommandLine(int argc, char **argv)
         return cmdAudit(rest);
     if (command == u"key")
         return cmdKey(args);
+    if (command == u"visits")
+        return cmdVisits(rest);
     return misuse(u"unknown command \"" + command + u'"');
 }
 

@@ -7,6 +7,7 @@
 #include "server/record/headingprocs.h"
 #include "server/record/procs.h"
 #include "server/signon/procs.h"
+#include "server/visit/procs.h"
 
 #include <QtGlobal>
 
@@ -56,6 +57,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerRecordProcedures(registry);
     registerHeadingProcedures(registry);
     registerDsnProcedures(registry);
+    registerVisitProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

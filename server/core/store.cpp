@@ -7,6 +7,7 @@
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
+#include "server/visit/visitstore.h"
 
 namespace cvn::srv {
 
@@ -75,6 +76,7 @@ const char *(*const kMigrations[])() = {
     teamListSchema, // 5: record/headingstore.cpp
     complicationSchema, // 6: record/complicationstore.cpp
     encounterSchema, // 7: encounter/dsnstore.cpp
+    visitSchema, // 8: visit/visitstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

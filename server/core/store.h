@@ -22,7 +22,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 struct UserRecord
 {
