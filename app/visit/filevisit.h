@@ -117,6 +117,8 @@ public:
         QStringList placed; // "INR", "CBC" as placed
     };
     const Progress &progress() const { return m_progress; }
+    // The hooks, for the window to fill as the dialogs that serve them are created.
+    FileVisitHooks &hooks() { return m_hooks; }
 
 private:
     FileVisitOutcome run(const FileVisitForm &form);
