@@ -97,6 +97,10 @@ struct CorvaneRig
         server.answer(s("QXKT2 SHOWRATE"), {s("^0")});
         // Filing the complications alone.
         server.answer(s("QXKT3 COMPENT"), {s("1")});
+        // The visit filing: the entry, a new patient's entry in the clinic, lab orders.
+        server.answer(s("QXKT1 COMPTEST"), {s("1^1")});
+        server.answer(s("QXKT1 PTENTER"), {s("1")});
+        server.answer(s("QXKT ORDER"), {s("1^1")});
     }
     ~CorvaneRig() { cvn::resetCallLayer(); }
 
