@@ -155,7 +155,7 @@ Outcome fileVisit(CallEnv &env)
     }
     if (!v[4].isEmpty()) {
         const QStringList items = v[4].split(u'^');
-        const QString head = items[0];
+        const QString &head = items[0];
         const int code = head.section(u'|', 0, 0).trimmed().toInt();
         visit.complicationCode = code;
         visit.complicationDay = dayOfShortDate(head.section(u'|', 1, 1).trimmed(), today);
