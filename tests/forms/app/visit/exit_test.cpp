@@ -143,4 +143,40 @@ TEST(ExitPage, TempSaveFilesAnUnfinishedEntryForTodayWithoutOrdersOrTeamList)
     EXPECT_TRUE(waitUntil([&w]() { return !w.form->isVisible(); }));
 }
 
+// The visit call fails after the order and the heading were filed: the failure is shown,
+// then what was filed and what not; the second press files the visit without placing the
+// order again. The list goes on the broker directly, outside the call layer, so a server
+// error reaches the standard error display too.
+TEST(ExitPage, AFailedVisitCallIsToldAndTheSecondPressFilesTheRestOnce)
+{
+    for (const CallFailure &c : kCallFailures) {
+        if (c.ends)
+            continue; // a lost connection ends the run
+        SCOPED_TRACE(c.name);
+        CorvaneRig rig;
+        ScriptedMessageBoxes boxes;
+        VisitWindow w(rig);
+        CorvaneRig::showWithShortLimit(*w.form);
+        rig.server.answer(s("QXKT1 COMPTEST"), c.reply({s("1^1")}));
+        w.comment("Doing well.");
+        w.onExit(QDate(2027, 1, 5));
+        const bool serverError = QString::fromUtf8(c.name) == u"server error";
+        boxes.expect(serverError ? s("M  ERROR=+1^QXKT") : s(c.text));
+        boxes.expect(
+            s("Filed: the INR order, the preferences.\r\nNot filed: the flowsheet entry."));
+        VisitWindow::press(child<QPushButton>(w.form.get(), "btnComp"));
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[0].caption, s("Error"));
+        EXPECT_EQ(boxes.shown()[1].caption, s("Visit Not Filed"));
+        EXPECT_TRUE(w.form->isVisible());
+
+        QTest::qWait(500); // a late answer drains
+        rig.server.answer(s("QXKT1 COMPTEST"), {s("1^1")});
+        VisitWindow::press(child<QPushButton>(w.form.get(), "btnComp"));
+        EXPECT_EQ(rig.calls().count(s("QXKT ORDER")), 1);
+        EXPECT_EQ(rig.calls().count(s("QXKT1 COMPTEST")), 2);
+        EXPECT_TRUE(waitUntil([&w]() { return !w.form->isVisible(); }));
+    }
+}
+
 } // namespace
