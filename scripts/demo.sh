@@ -5,6 +5,7 @@
 #   ./scripts/demo.sh              # patient 1001 (HARTWELL,MARGARET)
 #   DEMO_PATIENT=1006 ./scripts/demo.sh   # a chart someone else holds: "Chart Unavailable"
 #   DEMO_PATIENT=1003 ./scripts/demo.sh   # not yet a clinic patient: "Add patient to file?"
+#   DEMO_DATABASE=/tmp/demo.sqlite ./scripts/demo.sh   # keep the demo database between runs
 #
 # Without a display it runs under Xvfb, signs on with the demo codes by itself, saves a
 # screenshot of the main window to build/demo-screenshot.png and closes after a few seconds.
@@ -32,8 +33,13 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$server" init --database "$work/demo.sqlite" --demo >/dev/null
-"$server" serve --database "$work/demo.sqlite" --listen 127.0.0.1 --port 0 \
+# DEMO_DATABASE keeps the demo database (made on the first run) so that a filed visit is
+# there at the next start; by default every run starts from a fresh one.
+database=${DEMO_DATABASE:-$work/demo.sqlite}
+if [ ! -e "$database" ]; then
+  "$server" init --database "$database" --demo >/dev/null
+fi
+"$server" serve --database "$database" --listen 127.0.0.1 --port 0 \
   >"$work/serve.out" 2>"$work/serve.log" &
 server_pid=$!
 port=

@@ -74,6 +74,8 @@ public:
     // What cbxSite shows (empty: no clinic chosen), and the focus back to it.
     QString clinicText() const;
     void focusClinic();
+    // The focus to cbxIndic (an indication must be chosen).
+    void focusIndication();
 
     // The static texts and read-only displays become tab stops (for a screen reader).
     void setStaticTextTabStops();

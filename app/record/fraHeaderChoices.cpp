@@ -95,6 +95,11 @@ void TfraHeader::focusClinic()
     cbxSite->editBox()->setFocus(Qt::OtherFocusReason);
 }
 
+void TfraHeader::focusIndication()
+{
+    cbxIndic->editBox()->setFocus(Qt::OtherFocusReason);
+}
+
 bool TfraHeader::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {

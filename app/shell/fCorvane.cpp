@@ -15,12 +15,15 @@
 #include "app/shell/fTimeout.h"
 #include "app/shell/mainwindowrules.h"
 #include "app/shell/speaker.h"
+#include "app/visit/filevisit.h"
 #include "app/visit/fraComplications.h"
 #include "app/visit/fraDosing.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
 #include "common/screenreader.h"
 #include "common/workstation.h"
+#include "encounter/dsndata.h"
+#include "encounter/fDSN.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,6 +75,12 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
     m_session.setParamsCall(m_services.paramsCall);
     setWindowTitle(QStringLiteral("Corvane"));
     buildWindow();
+    cvn::FileVisitHooks hooks;
+    hooks.addTop = [this]() { return AddTop(); };
+    hooks.setNextAppDate = [this](const QDate &date) { tsExit->setNextAppDate(date); };
+    m_fileVisit = std::make_unique<cvn::FileVisit>(m_session, std::move(hooks));
+    connect(tsExit, &TfraExit::completeRequested, this, [this]() { fileTheVisit(false); });
+    connect(tsExit, &TfraExit::tempSaveRequested, this, [this]() { fileTheVisit(true); });
     buildMenus();
     // A lost connection, whichever frame met it, ends the run through closing.
     connect(&m_session, &cvn::VisitSession::endProgramRequested, this, &TfrmCorvane::endAtRuntime);
@@ -347,6 +356,65 @@ bool TfrmCorvane::AddTop()
     m_session.values().NextDrawText = call.nextDrawText;
     // Its result is not read: a failure reaches the standard error display.
     return m_session.guardedListCall(QStringLiteral("QXKT1 ADDTOP"), call.keys).has_value();
+}
+
+void TfrmCorvane::setEncounterDialog(TfrmDSN &dialog, TDSNData &record)
+{
+    cvn::FileVisitHooks &hooks = m_fileVisit->hooks();
+    hooks.askServiceConnection = [this, &dialog](const QString &location) {
+        const cvn::RunValues &values = m_session.values();
+        if (!dialog.initialize(values.PatientId, values.EncounterDate, location))
+            return cvn::EncounterAnswer::Failed;
+        if (!dialog.SCConditions().AskAny)
+            return cvn::EncounterAnswer::Answered;
+        return dialog.showUntilAnswered() ? cvn::EncounterAnswer::Answered
+                                          : cvn::EncounterAnswer::Cancelled;
+    };
+    hooks.fileEncounter = [this, &record](const cvn::DSNSetValues &values) {
+        cvn::fileEncounterData(m_session.procedureCall(), values, record);
+    };
+}
+
+cvn::FileVisitForm TfrmCorvane::visitForm() const
+{
+    cvn::HeadingInputs in;
+    pnlTop->fillHeading(in);
+    tsUp->fillHeading(in);
+    cvn::FileVisitForm form;
+    form.discharged = in.discharged;
+    form.complex = in.complexityLevel == 1;
+    form.siteChosen = !pnlTop->clinicText().isEmpty();
+    form.indicationCode = in.indicationCode;
+    form.indicationText = in.indicationText;
+    form.goalText = in.goalText;
+    tsExit->fillVisit(form);
+    tsInfo->fillVisit(form);
+    return form;
+}
+
+void TfrmCorvane::fileTheVisit(bool tempSave)
+{
+    if (!m_session.running())
+        return;
+    const cvn::FileVisitForm form = visitForm();
+    const cvn::FileVisitOutcome outcome =
+        tempSave ? m_fileVisit->tempSave(form) : m_fileVisit->complete(form);
+    switch (outcome.focus) {
+    case cvn::FileVisitOutcome::Focus::Site:
+        showPage(tsDem);
+        pnlTop->focusClinic();
+        break;
+    case cvn::FileVisitOutcome::Focus::Indication:
+        pnlTop->focusIndication();
+        break;
+    case cvn::FileVisitOutcome::Focus::None:
+        break;
+    }
+    if (!outcome.filed)
+        return;
+    tsExit->visitFiled();
+    if (outcome.endProgram)
+        endAtRuntime();
 }
 
 void TfrmCorvane::saveAndExit()

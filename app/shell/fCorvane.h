@@ -12,12 +12,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
 class QMenu;
 class QTabWidget;
 class TBridgeCommentDlg;
+class TDSNData;
+class TfrmDSN;
 class TfraDemographics;
 class TfraEnterInfo;
 class TfraExit;
@@ -29,7 +32,9 @@ class TfrmHelp;
 
 namespace cvn {
 class EditMenuActions;
-}
+class FileVisit;
+struct FileVisitForm;
+} // namespace cvn
 
 // What the main window needs of the world outside it.
 struct CorvaneServices
@@ -100,6 +105,14 @@ public:
     bool AddTop();
     // The bridging-comments dialog, created after the window.
     void setBridgeDialog(TBridgeCommentDlg *dialog);
+    // The run's encounter record and service-connection dialog, created after the window:
+    // the visit completion asks the questions and files the encounter through them.
+    void setEncounterDialog(TfrmDSN &dialog, TDSNData &record);
+    // Temp Save and Complete of the Exit page (its hooks: the cosigner, the note and the
+    // consults join here).
+    cvn::FileVisit &fileVisit() { return *m_fileVisit; }
+    // What the pages hold for the visit completion.
+    cvn::FileVisitForm visitForm() const;
 
     // The help file beside the program.
     static QString helpFilePath();
@@ -123,6 +136,9 @@ private:
     // Save/Exit of the preferences: the heading, the team list for a discharge, the end.
     void saveAndExit();
     void releaseChartLockOfStartup();
+    // Temp Save (true) or Complete: FileVisit, then the end of the program or the page the
+    // refusal points to.
+    void fileTheVisit(bool tempSave);
 
     CorvaneServices m_services;
     cvn::VisitSession m_session;
@@ -132,6 +148,7 @@ private:
     QPointer<QWidget> m_splash;
     QPointer<TfrmHelp> m_help;
     cvn::EditMenuActions *m_editMenu = nullptr;
+    std::unique_ptr<cvn::FileVisit> m_fileVisit;
     bool m_inTabCheck = false;
 
     TfraHeader *pnlTop = nullptr;

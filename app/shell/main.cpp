@@ -92,6 +92,7 @@ int main(int argc, char *argv[])
         &main);
     TBridgeCommentDlg bridge(main.session(), &main);
     main.setBridgeDialog(&bridge);
+    main.setEncounterDialog(dsn, dsnData);
     splash.reset();
 
     if (main.startupEnded()) {

@@ -97,6 +97,8 @@ struct RunValues
     QString CosignerId;
     QString SelectedCosignerLine;
     QString DefaultCosignerLine;
+    // Completing the visit.
+    QString EntryDate; // short date of the entry; empty: ServerToday
 
     // State of the main form itself.
     int FCreateProgress = 0;

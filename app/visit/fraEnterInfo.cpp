@@ -1,7 +1,9 @@
 #include "app/visit/fraEnterInfo.h"
 
 #include "app/shell/mainwindowrules.h"
+#include "app/shell/memolines.h"
 #include "app/shell/visitsession.h"
+#include "app/visit/filevisit.h"
 #include "app/visit/fraComplications.h"
 #include "app/visit/fraDosing.h"
 #include "app/visit/visitwidgets.h"
@@ -660,4 +662,18 @@ void TfraEnterInfo::btnMissedApptClick()
     btnNoINR->setText(QString::fromUtf16(cvn::kClearInrCaption));
     btnNoINRClick();
     m_session.showMessage(cvn::missedAppointmentFlagSet());
+}
+
+void TfraEnterInfo::fillVisit(cvn::FileVisitForm &form) const
+{
+    form.comments = cvn::memoLines(memNCom->toPlainText());
+    form.patientNotice = edtPtNote->text();
+    form.labLocation = edtLoc->text();
+    form.labPhone = edtLPhone->text();
+    form.labFax = edtLFax->text();
+    form.newInr = edtNewInr->text();
+    form.newHct = edtNewHCT->text();
+    form.inrEntryDate = dtpINR->date();
+    form.dosing = fraDosing->filedDosing();
+    form.complicationItem = cvn::complicationItem(tsComplications->entry());
 }

@@ -29,7 +29,8 @@ class TfraDosing;
 
 namespace cvn {
 class VisitSession;
-}
+struct FileVisitForm;
+} // namespace cvn
 
 class TfraEnterInfo : public QWidget
 {
@@ -59,6 +60,9 @@ public:
     TfraComplications *complications() const { return tsComplications; }
     // The dosing area of the new entry (strength, schedule, what is filed).
     TfraDosing &dosing() const { return *fraDosing; }
+    // The page's part of what the visit completion reads: comments, patient notice, the
+    // lab, the INR and HCT typed, the schedule and the complications.
+    void fillVisit(cvn::FileVisitForm &form) const;
 
 Q_SIGNALS:
     // An outside INR stands for the local draw (the Exit page unchecks "Order Local INR

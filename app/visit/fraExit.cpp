@@ -6,6 +6,7 @@
 #include "app/record/siteparams.h"
 #include "app/shell/runvalues.h"
 #include "app/shell/visitsession.h"
+#include "app/visit/filevisit.h"
 #include "app/visit/fraReturnForInr.h"
 #include "common/clock.h"
 #include "common/workstation.h"
@@ -200,9 +201,10 @@ void TfraExit::buildLetters()
     pnlConsult = new TfraConsult(m_session, this);
     pnlConsult->setGeometry(3, 250, 458, 110);
 
-    // The letters, the completion and temporary saving come with the visit completion and
-    // the letters.
-    disable({btnCV, btnMA, btnComp, btnTempSave});
+    connect(btnComp, &QPushButton::clicked, this, &TfraExit::completeRequested);
+    connect(btnTempSave, &QPushButton::clicked, this, &TfraExit::tempSaveRequested);
+    // The letters come with their own feature.
+    disable({btnCV, btnMA});
 }
 
 void TfraExit::buildNoteEditor()
@@ -477,4 +479,38 @@ void TfraExit::setHistoricalEntry(bool historical)
     for (const auto &[w, enabled] : std::as_const(m_beforeHistorical->encounterControls))
         w->setEnabled(enabled);
     m_beforeHistorical.reset();
+}
+
+void TfraExit::fillVisit(cvn::FileVisitForm &form) const
+{
+    form.nextApp = m_returnForInr->nextDrawDate();
+    form.apptTime = m_returnForInr->apptTime();
+    form.plusDay = m_returnForInr->nextDayCallback();
+    form.inrOrder = ckbINROrder->isChecked();
+    form.cbcOrder = ckbCBC->isChecked();
+    cvn::VisitTypeChoice &t = form.visitType;
+    const auto checked = [this](const char *name) {
+        for (const QRadioButton *r : m_visitTypes)
+            if (r->objectName() == QLatin1String(name))
+                return r->isChecked();
+        return false;
+    };
+    t.rbPhoneS = checked("rbPhoneS");
+    t.rbPhoneC = checked("rbPhoneC");
+    t.rbOVisit = checked("rbOVisit");
+    t.rbSoffice = checked("rbSoffice");
+    t.rbOclass = checked("rbOclass");
+    t.rbLetter = checked("rbLetter");
+    t.ckbNone = ckbNone->isChecked();
+}
+
+void TfraExit::setNextAppDate(const QDate &date)
+{
+    m_returnForInr->setNextDrawDate(date);
+}
+
+void TfraExit::visitFiled()
+{
+    btnComp->setEnabled(false);
+    btnTempSave->setEnabled(false);
 }

@@ -28,6 +28,7 @@ class TQN508StaticText;
 
 namespace cvn {
 class VisitSession;
+struct FileVisitForm;
 struct HeadingInputs;
 struct RunValues;
 struct SiteParameters;
@@ -70,6 +71,19 @@ public:
     // visit" checked, the encounter group's controls disabled) and no temp save. Leaving it
     // puts back what these controls were before.
     void setHistoricalEntry(bool historical);
+
+    // The page's part of what the visit completion reads (next draw, orders, visit type).
+    void fillVisit(cvn::FileVisitForm &form) const;
+    // A temp save moves the next draw to today.
+    void setNextAppDate(const QDate &date);
+    // The visit was filed: it cannot be completed or temp-saved again.
+    void visitFiled();
+
+Q_SIGNALS:
+    // "&Complete visit" and "&Temp Save" (FileVisit runs in the window, which owns the
+    // hooks of the other pages).
+    void completeRequested();
+    void tempSaveRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -192,3 +192,23 @@ void TfraReturnForInr::fillHeading(cvn::HeadingInputs &in)
     in.apptTimeText = values.ApptTimeText;
     in.nextDayCallback = ckbPlusDay->isChecked();
 }
+
+QDate TfraReturnForInr::nextDrawDate() const
+{
+    return dtpNextApp->date();
+}
+
+QTime TfraReturnForInr::apptTime() const
+{
+    return dtpAppTime->isHidden() ? QTime() : dtpAppTime->time();
+}
+
+bool TfraReturnForInr::nextDayCallback() const
+{
+    return ckbPlusDay->isChecked();
+}
+
+void TfraReturnForInr::setNextDrawDate(const QDate &date)
+{
+    dtpNextApp->setDate(date);
+}

@@ -45,6 +45,13 @@ public:
 
     QWidget *lastInTabOrder() const;
 
+    // What the visit completion reads: the next draw, its appointment time (null when the
+    // time is not shown) and the callback box; and the date a temp save sets.
+    QDate nextDrawDate() const;
+    QTime apptTime() const;
+    bool nextDayCallback() const;
+    void setNextDrawDate(const QDate &date);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -12,6 +12,7 @@
 #include "server/patient/clinicstore.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
+#include "server/visit/visitstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,6 +78,9 @@ const char *const kUsage =
     "  notes --database FILE --patient N [--text]\n"
     "      List a patient's progress notes: number, status, title, author, cosigner,\n"
     "      signer, visit date, created and signed; --text adds each note's lines.\n"
+    "  visits --database FILE --patient N\n"
+    "      Print a patient's visits (entry^day^status^INR^weekly mg^adherence^entered by,\n"
+    "      then the comment lines) and lab orders.\n"
     "  key new --database FILE\n"
     "      Make a new lookup key file FILE.key when it was lost; every access code must\n"
     "      then be set again.\n"
@@ -880,6 +884,28 @@ int cmdNotes(const QStringList &args)
     return kOk;
 }
 
+int cmdVisits(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, args, {opt("database", "database file", "FILE"), opt("patient", "patient", "N")},
+               {QStringLiteral("database"), QStringLiteral("patient")}, status))
+        return status;
+    bool numeric = false;
+    const qint64 patient = p.value(QStringLiteral("patient")).trimmed().toLongLong(&numeric);
+    if (!numeric || patient <= 0)
+        return misuse(u"visits: the patient \"" + p.value(QStringLiteral("patient"))
+                      + u"\" is not a patient number");
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    Store store(db);
+    for (const QString &line : visitListing(store, patient))
+        out(line);
+    return kOk;
+}
+
 int cmdKey(const QStringList &args)
 {
     if (args.size() < 2 || args.at(1) != u"new")
@@ -929,8 +955,8 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(QStringLiteral(
-            "which command? (init, serve, user, division, cosign, consult, audit, notes, key)"));
+        return misuse(QStringLiteral("which command? (init, serve, user, division, cosign, consult, "
+                                     "audit, notes, visits, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -969,6 +995,8 @@ int runCommandLine(int argc, char **argv)
         return cmdKey(args);
     if (command == u"notes")
         return cmdNotes(rest);
+    if (command == u"visits")
+        return cmdVisits(rest);
     return misuse(u"unknown command \"" + command + u'"');
 }
 

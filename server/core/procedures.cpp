@@ -10,6 +10,7 @@
 #include "server/record/headingprocs.h"
 #include "server/record/procs.h"
 #include "server/signon/procs.h"
+#include "server/visit/procs.h"
 
 #include <QtGlobal>
 
@@ -63,6 +64,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerDocumentProcedures(registry);
     registerCosignProcedures(registry);
     registerConsultProcedures(registry);
+    registerVisitProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

@@ -10,6 +10,7 @@
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
 #include "server/signon/secrets.h"
+#include "server/visit/visitstore.h"
 
 namespace cvn::srv {
 
@@ -81,6 +82,7 @@ const char *(*const kMigrations[])() = {
     lexiconSchema, // 8: encounter/lexiconstore.cpp
     documentSchema, // 9: documents/documentstore.cpp
     cosignSchema, // 10: documents/cosignstore.cpp
+    visitSchema, // 11: visit/visitstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

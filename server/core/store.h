@@ -22,7 +22,7 @@
 
 namespace cvn::srv {
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 
 struct UserRecord
 {

@@ -111,9 +111,12 @@ public:
     // refused (refusal() of an item, an unknown patient or clinic), or empty text.
     QString addHistory(const Actor &who, const PatientHistory &h);
 
+    // Inserts one entry with its lines inside the caller's write transaction (the visit
+    // filing); the entry must have passed refusal(). Returns its number.
+    qint64 insertEntry(const FlowsheetEntry &e);
+
 private:
     bool patientKnown(qint64 patientId);
-    qint64 insertEntry(const FlowsheetEntry &e);
     Store &m_store;
     Database &m_db;
 };

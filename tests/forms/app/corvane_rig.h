@@ -103,6 +103,10 @@ struct CorvaneRig
         server.answer(s("QXWTPP GETCOS"), QStringList {});
         server.answer(s("QXKTX CONSULT"), QStringList {});
         server.answer(s("QXKT CONCOMP"), {s("1")});
+        // The visit filing: the entry, a new patient's entry in the clinic, lab orders.
+        server.answer(s("QXKT1 COMPTEST"), {s("1^1")});
+        server.answer(s("QXKT1 PTENTER"), {s("1")});
+        server.answer(s("QXKT ORDER"), {s("1^1")});
     }
     ~CorvaneRig() { cvn::resetCallLayer(); }
 

@@ -311,6 +311,35 @@ protected:
                  QStringLiteral("Atrial fibrillation"), QStringLiteral("^"), QStringLiteral("^")});
             EXPECT_TRUE(encounterFiled.ok) << encounterFiled.error.toStdString();
             callNoteProcedures(patient);
+            // The visit: the patient entered, an order, a temp save replaced by the save.
+            run(clinician, "QXKT1 PTENTER", {patient});
+            const QString day = today.toString(QStringLiteral("MM/dd/yy"));
+            const Outcome ordered =
+                run(clinician, "QXKT ORDER",
+                    {patient, QString::number(clinician.duz), QStringLiteral("12"),
+                     QStringLiteral("INR ITEM"), day + QStringLiteral("@14:30")});
+            EXPECT_TRUE(ordered.lines.value(0).startsWith(u'1'))
+                << ordered.lines.join(u'|').toStdString();
+            for (const char *mode : {"TEMPSAVE", "SAVE"}) {
+                Param visit;
+                visit.kind = ParamKind::List;
+                const QString entry[] = {patient,
+                                         day + u"^^2.5^QNMC^5^35^5|5|5|5|5|5|5^^3261222.0930^"
+                                             + QString::number(clinician.duz) + u"^AF^2.0-3.0^0",
+                                         QString::fromLatin1(mode),
+                                         u"3^" + QString::number(kClinic) + u"^^38|" + day
+                                             + u"|QNMC",
+                                         u"10|" + day + u"^Minor bleed",
+                                         QStringLiteral("1"),
+                                         QStringLiteral("Next draw: 12/29/26 -CD"),
+                                         QStringLiteral("0")};
+                for (int k = 0; k < 8; ++k)
+                    visit.entries.append({QString::number(k), entry[k]});
+                called.insert(QStringLiteral("QXKT1 COMPTEST"));
+                const Outcome visitFiled =
+                    callParams(clinician, QStringLiteral("QXKT1 COMPTEST"), {visit});
+                EXPECT_TRUE(visitFiled.ok) << visitFiled.error.toStdString();
+            }
         }
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
         // The lexicon: a word search, a category's members, the concept and extended

@@ -1,0 +1,275 @@
+// The road of one visit through the real window against tessel-server: an established
+// veteran's visit with an outside INR, a changed schedule, a local INR ordered and the
+// service-connection questions answered, completed, and the next start showing the new
+// flowsheet entry with its trailer; a temp save and its restore; a new patient's first
+// visit (entered in the clinic, then known).
+#include "app/shell/runvalues.h"
+#include "app/visit/fraDosing.h"
+#include "app/visit/fraEnterInfo.h"
+#include "common/clock.h"
+#include "common/workstation.h"
+#include "corvane_tessel.h"
+#include "encounter/dsndata.h"
+#include "encounter/fDSN.h"
+#include "modal_driver.h"
+#include "msgbox_responder.h"
+#include "widget_steps.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using cvn::test::child;
+using cvn::test::waitUntil;
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A weekday a week or more ahead.
+QDate nextWeekday()
+{
+    QDate d = cvn::today().addDays(7);
+    while (d.dayOfWeek() > 5)
+        d = d.addDays(1);
+    return d;
+}
+
+class FileVisitTessel : public cvn::test::CorvaneTesselSuite
+{
+protected:
+    std::unique_ptr<TfrmCorvane> shown(const char *patient)
+    {
+        std::unique_ptr<TfrmCorvane> form = start(patient);
+        EXPECT_FALSE(form->startupEnded());
+        if (form->startupEnded())
+            return form;
+        // Owned by the window, as in the program.
+        dsn = new TfrmDSN(
+            data,
+            [f = form.get()](const QString &procedure, const QStringList &parameters) {
+                return f->session().guardedCall(procedure, parameters);
+            },
+            form.get());
+        form->setEncounterDialog(*dsn, data);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return form;
+    }
+
+    // Focuses a control as Tab would and presses keys on it through the window.
+    static void typeInto(TfrmCorvane &form, QWidget *w, const QString &text)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([w]() { return w->hasFocus(); }));
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        Q_UNUSED(form);
+    }
+    static void press(QWidget *w, Qt::Key key = Qt::Key_Space)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([w]() { return w->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+
+    // An outside INR of today on the outside-lab page.
+    static void enterOutsideInr(TfrmCorvane &form, const char *inr, const char *location)
+    {
+        child<QTabWidget>(&form, "pcMain")->setCurrentWidget(child<QWidget>(&form, "tsInfo"));
+        child<QTabWidget>(&form, "pcInfo")->setCurrentWidget(child<QWidget>(&form, "tsOLD"));
+        typeInto(form, child<QLineEdit>(&form, "edtNewInr"), s(inr));
+        auto *loc = child<QLineEdit>(&form, "edtLoc");
+        loc->clear();
+        typeInto(form, loc, s(location));
+        child<QDateEdit>(&form, "dtpINR")->setDate(cvn::today());
+        press(child<QPushButton>(&form, "btnINRClose"));
+    }
+
+    // The Exit page: the next draw, a visit type, then the button.
+    static void leaveOnExit(TfrmCorvane &form, const char *visitType)
+    {
+        child<QTabWidget>(&form, "pcMain")->setCurrentWidget(child<QWidget>(&form, "tsExit"));
+        child<QDateEdit>(&form, "dtpNextApp")->setDate(nextWeekday());
+        if (visitType)
+            press(child<QRadioButton>(&form, visitType));
+    }
+
+    void typeComment(TfrmCorvane &form, const char *text)
+    {
+        child<QTabWidget>(&form, "pcMain")->setCurrentWidget(child<QWidget>(&form, "tsInfo"));
+        child<QTabWidget>(&form, "pcInfo")->setCurrentWidget(child<QWidget>(&form, "tsNewFSEntry"));
+        typeInto(form, child<QPlainTextEdit>(&form, "memNCom"), s(text));
+    }
+
+    QString visits(const char *patient)
+    {
+        const cvn::test::ToolRun run = server->runTool(
+            {s("visits"), s("--database"), server->databasePath(), s("--patient"), s(patient)});
+        EXPECT_EQ(run.status, 0) << run.err.constData();
+        return QString::fromUtf8(run.out);
+    }
+
+    static void expectNoFailure(const ScriptedMessageBoxes &boxes)
+    {
+        for (const auto &b : boxes.shown())
+            EXPECT_TRUE(b.caption != u"Error" && b.caption != u"Server Error"
+                        && b.caption != u"Visit Not Filed" && b.caption != u"Order Failed!")
+                << b.caption.toStdString() << ": " << b.text.toStdString();
+    }
+
+    TDSNData data;
+    QPointer<TfrmDSN> dsn;
+};
+
+TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextStart)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected(); // the record's own announcements
+    std::unique_ptr<TfrmCorvane> form = shown("D=1001");
+    ASSERT_TRUE(form && !form->startupEnded());
+    const int rowsBefore = child<QTableView>(form.get(), "stgAC")->model()->rowCount();
+    const QString initials = form->runValues().ProviderInitials;
+
+    enterOutsideInr(*form, "2.7", "City Lab");
+    EXPECT_EQ(form->session().visitInrValue(), s("2.7"));
+    // The schedule: Sunday two tablets.
+    TfraDosing &dosing = child<TfraEnterInfo>(form.get(), "tsInfo")->dosing();
+    child<QTabWidget>(form.get(), "pcInfo")
+        ->setCurrentWidget(child<QWidget>(form.get(), "tsNewFSEntry"));
+    press(child<QPushButton>(form.get(), "btnDD"));
+    QTest::keyClicks(QApplication::focusWidget(), s("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    press(child<QPushButton>(form.get(), "btnDD"));
+    const QString daily = dosing.filedDosing().dailyMgText();
+    typeComment(*form, "INR in range after the holiday.");
+
+    // A local INR for the next draw after all (the outside INR unchecked it).
+    leaveOnExit(*form, "rbSoffice");
+    auto *inrOrder = child<QCheckBox>(form.get(), "ckbINROrder");
+    ASSERT_FALSE(inrOrder->isChecked());
+    press(inrOrder);
+    ASSERT_TRUE(inrOrder->isChecked());
+
+    // The veteran is asked service connection and military sexual trauma: both No.
+    auto driver = cvn::test::whenModal([this](QWidget *) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dsn));
+        if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+            dsn->grab().save(QDir(dir).filePath(s("complete-visit-1001-service-connection.png")));
+        press(child<QCheckBox>(dsn.data(), "chkSCNo"));
+        press(child<QCheckBox>(dsn.data(), "chkMSTNo"));
+        press(child<QPushButton>(dsn.data(), "btnOK"), Qt::Key_Return);
+    });
+    if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+        form->grab().save(QDir(dir).filePath(s("complete-visit-1001-exit.png")));
+    press(child<QPushButton>(form.get(), "btnComp"));
+    EXPECT_TRUE(driver->ran());
+    expectNoFailure(boxes);
+    // The program ends.
+    EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+    EXPECT_TRUE(form->session().finished());
+    form.reset();
+
+    const QString listing = visits("1001");
+    const QString trailer = u"Next draw: " + cvn::shortDateText(nextWeekday());
+    EXPECT_TRUE(listing.contains(u"    INR in range after the holiday."));
+    EXPECT_TRUE(listing.contains(trailer)) << listing.right(600).toStdString();
+    EXPECT_TRUE(listing.contains(u" -" + initials));
+    EXPECT_TRUE(listing.contains(s("order "))) << listing.right(300).toStdString();
+    const cvn::test::ToolRun audit =
+        server->runTool({s("audit"), s("--database"), server->databasePath()});
+    EXPECT_TRUE(QString::fromUtf8(audit.out).contains(s("encounter filed^patient 1001")));
+    EXPECT_TRUE(QString::fromUtf8(audit.out).contains(s("visit filed^patient 1001")));
+
+    // The next start shows the new entry with its trailer.
+    ScriptedMessageBoxes again;
+    again.allowUnexpected();
+    form = shown("D=1001");
+    auto *grid = child<QTableView>(form.get(), "stgAC");
+    ASSERT_EQ(grid->model()->rowCount(), rowsBefore + 1);
+    bool found = false;
+    for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
+        for (int c = 0; c < grid->model()->columnCount() && !found; ++c)
+            found = grid->model()->index(r, c).data().toString().contains(s("2.7"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(form->runValues().LastDailyMg, daily);
+    form->close();
+}
+
+TEST_F(FileVisitTessel, ATempSaveEndsTheProgramAndIsRestoredAtTheNextStart)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected(); // the reminder due today, the draw moved to today
+    std::unique_ptr<TfrmCorvane> form = shown("D=1002");
+    ASSERT_TRUE(form && !form->startupEnded());
+    typeComment(*form, "Called; will come Friday.");
+    leaveOnExit(*form, "rbPhoneS");
+    press(child<QPushButton>(form.get(), "btnTempSave"));
+    expectNoFailure(boxes);
+    bool movedToToday = false;
+    for (const auto &b : boxes.shown())
+        movedToToday = movedToToday || b.caption == u"Next Appointment Date";
+    EXPECT_TRUE(movedToToday);
+    EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+    form.reset();
+    const QString listing = visits("1002");
+    EXPECT_TRUE(listing.contains(s("^in progress^")));
+    EXPECT_TRUE(listing.contains(s("ENTRY IN PROGRESS - ")));
+
+    ScriptedMessageBoxes again;
+    again.allowUnexpected();
+    form = shown("D=1002");
+    EXPECT_EQ(form->runValues().SavedEntryStatus, s("TEMPSAVE"));
+    EXPECT_TRUE(child<QPlainTextEdit>(form.get(), "memNCom")
+                    ->toPlainText()
+                    .startsWith(s("Called; will come Friday.")));
+    form->close();
+}
+
+TEST_F(FileVisitTessel, ANewPatientsFirstVisitEntersThePatient)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected(); // "Add patient to file and continue?" is answered Yes
+    std::unique_ptr<TfrmCorvane> form = shown("D=1003");
+    ASSERT_TRUE(form && !form->startupEnded());
+    ASSERT_TRUE(form->runValues().IsNewPatient);
+    enterOutsideInr(*form, "1.8", "City Lab");
+    typeComment(*form, "Intake visit.");
+    // No indication is chosen yet: the visit is filed without encounter data.
+    leaveOnExit(*form, nullptr);
+    press(child<QCheckBox>(form.get(), "ckbNone"));
+    press(child<QPushButton>(form.get(), "btnComp"));
+    expectNoFailure(boxes);
+    EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+    form.reset();
+    EXPECT_TRUE(visits("1003").contains(s("    Intake visit.")));
+
+    // Known now: no question about adding the patient, not new.
+    ScriptedMessageBoxes again;
+    again.allowUnexpected();
+    form = shown("D=1003");
+    ASSERT_TRUE(form && !form->startupEnded());
+    EXPECT_FALSE(form->runValues().IsNewPatient);
+    for (const auto &b : again.shown())
+        EXPECT_FALSE(b.text.contains(s("Add patient to file")));
+    form->close();
+}
+
+} // namespace
