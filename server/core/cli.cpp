@@ -955,8 +955,9 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_SERVER_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return misuse(QStringLiteral("which command? (init, serve, user, division, cosign, consult, "
-                                     "audit, notes, visits, key)"));
+        return misuse(
+            QStringLiteral("which command? (init, serve, user, division, cosign, consult, "
+                           "audit, notes, visits, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
