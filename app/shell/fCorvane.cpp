@@ -1,7 +1,11 @@
 #include "app/shell/fCorvane.h"
 
 #include "app/flowsheet/fraFlowsheet.h"
+#include "app/notes/cosigner.h"
+#include "app/notes/fCosign.h"
+#include "app/notes/fraConsult.h"
 #include "app/notes/fraNoteEditor.h"
+#include "app/notes/notefiling.h"
 #include "app/record/chartpanel.h"
 #include "app/record/fraDemographics.h"
 #include "app/record/fraHeader.h"
@@ -20,6 +24,7 @@
 #include "app/visit/fraDosing.h"
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
+#include "app/visit/visitrecord.h"
 #include "common/screenreader.h"
 #include "common/workstation.h"
 #include "encounter/dsndata.h"
@@ -78,7 +83,24 @@ TfrmCorvane::TfrmCorvane(CorvaneServices services, QWidget *parent)
     cvn::FileVisitHooks hooks;
     hooks.addTop = [this]() { return AddTop(); };
     hooks.setNextAppDate = [this](const QDate &date) { tsExit->setNextAppDate(date); };
+    hooks.notePending = [this]() { return tsExit->noteEditor().notePending(); };
+    hooks.signPendingNote = [this]() { tsExit->noteEditor().signPendingNote(); };
+    hooks.consultsPending = [this]() { return tsExit->consults().consultsPending(); };
     m_fileVisit = std::make_unique<cvn::FileVisit>(m_session, std::move(hooks));
+    // The note is filed where the visit's encounter is: SetEClinic from the Exit page.
+    cvn::NoteFilingHooks &notes = tsExit->noteEditor().filingHooks();
+    notes.setEClinic = [this]() {
+        const cvn::VisitTypeChoice t = visitForm().visitType;
+        const cvn::SiteParameters &site = m_session.site();
+        const cvn::EClinic e =
+            cvn::SetEClinic(t.rbPhoneS || t.rbPhoneC || t.rbLetter, t.ckbNone, site.PhoneLocation,
+                            site.FaceToFaceLocation, site.NoVisitLocation);
+        m_session.values().EncounterLocation = e.EncounterLocation;
+        m_session.values().ServiceCategory = e.ServiceCategory;
+    };
+    notes.pendingConsultCheck = [this]() { tsExit->consults().checkPendingConsults(); };
+    // Resolving (or not) a pending consult ends the program through closing.
+    connect(&tsExit->consults(), &TfraConsult::closeRequested, this, &QWidget::close);
     connect(tsExit, &TfraExit::completeRequested, this, [this]() { fileTheVisit(false); });
     connect(tsExit, &TfraExit::tempSaveRequested, this, [this]() { fileTheVisit(true); });
     buildMenus();
@@ -372,6 +394,20 @@ void TfrmCorvane::setEncounterDialog(TfrmDSN &dialog, TDSNData &record)
     };
     hooks.fileEncounter = [this, &record](const cvn::DSNSetValues &values) {
         cvn::fileEncounterData(m_session.procedureCall(), values, record);
+    };
+}
+
+void TfrmCorvane::setCosignDialog(TfrmCosign &cosign)
+{
+    m_fileVisit->hooks().checkCosignerForOrders = [this, &cosign]() {
+        return cvn::CheckCosigner(m_session, QString(), cosign.dialogHook());
+    };
+    // The dialog's OK for orders places them under the provider chosen.
+    cosign.setPlaceOrders([this](const QString &providerId) {
+        m_fileVisit->placeOrdersUnder(providerId, visitForm());
+    });
+    tsExit->noteEditor().filingHooks().checkCosigner = [this, &cosign](const QString &title) {
+        return cvn::CheckCosigner(m_session, title, cosign.dialogHook());
     };
 }
 

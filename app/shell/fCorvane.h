@@ -20,6 +20,7 @@ class QMenu;
 class QTabWidget;
 class TBridgeCommentDlg;
 class TDSNData;
+class TfrmCosign;
 class TfrmDSN;
 class TfraDemographics;
 class TfraEnterInfo;
@@ -108,6 +109,8 @@ public:
     // The run's encounter record and service-connection dialog, created after the window:
     // the visit completion asks the questions and files the encounter through them.
     void setEncounterDialog(TfrmDSN &dialog, TDSNData &record);
+    // The cosigner dialog of the run: the note's cosigner and the provider of lab orders.
+    void setCosignDialog(TfrmCosign &cosign);
     // Temp Save and Complete of the Exit page (its hooks: the cosigner, the note and the
     // consults join here).
     cvn::FileVisit &fileVisit() { return *m_fileVisit; }

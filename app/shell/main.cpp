@@ -93,6 +93,7 @@ int main(int argc, char *argv[])
     TBridgeCommentDlg bridge(main.session(), &main);
     main.setBridgeDialog(&bridge);
     main.setEncounterDialog(dsn, dsnData);
+    main.setCosignDialog(cosign);
     splash.reset();
 
     if (main.startupEnded()) {

@@ -312,7 +312,9 @@ struct ConsultRig
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         panel = child<TfraConsult>(form.get(), "pnlConsult");
+        // The consults are offered once the start note was signed at completion.
         form->session().values().NoteDocumentId = s("4711");
+        form->session().values().NoteSigned = true;
     }
 };
 
