@@ -1,8 +1,9 @@
 // The road of one visit through the real window against tessel-server: an established
 // veteran's visit with an outside INR, a changed schedule, a local INR ordered and the
 // service-connection questions answered, completed, and the next start showing the new
-// flowsheet entry with its trailer; a temp save and its restore; a new patient's first
-// visit (entered in the clinic, then known).
+// flowsheet entry with its trailer and the progress note stored and signed; a temp save and its
+// restore; a new patient's first visit (entered in the clinic, then known).
+#include "app/notes/fCosign.h"
 #include "app/shell/runvalues.h"
 #include "app/visit/fraDosing.h"
 #include "app/visit/fraEnterInfo.h"
@@ -69,6 +70,8 @@ protected:
             },
             form.get());
         form->setEncounterDialog(*dsn, data);
+        cosign = new TfrmCosign(form->session(), form.get());
+        form->setCosignDialog(*cosign);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -135,8 +138,32 @@ protected:
                 << b.caption.toStdString() << ": " << b.text.toStdString();
     }
 
+    // The interim note composed on the Exit page and submitted with the signature code.
+    static void submitInterimNote(TfrmCorvane &form, const char *code)
+    {
+        child<QTabWidget>(&form, "pcMain")->setCurrentWidget(child<QWidget>(&form, "tsExit"));
+        press(child<QPushButton>(&form, "btnInterimNote"));
+        ASSERT_TRUE(child<QWidget>(&form, "gbxDC")->isVisible());
+        typeInto(form, child<QLineEdit>(&form, "edtSigDC"), s(code));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    QStringList notes(const char *patient)
+    {
+        const cvn::test::ToolRun run = server->runTool(
+            {s("notes"), s("--database"), server->databasePath(), s("--patient"), s(patient)});
+        EXPECT_EQ(run.status, 0) << run.err.constData();
+        // One line a note, tab-separated ("patient N has no notes" without one).
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts))
+            if (line.contains(u'\t'))
+                lines.append(line);
+        return lines;
+    }
+
     TDSNData data;
     QPointer<TfrmDSN> dsn;
+    QPointer<TfrmCosign> cosign;
 };
 
 TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextStart)
@@ -163,6 +190,12 @@ TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextSt
 
     // A local INR for the next draw after all (the outside INR unchecked it).
     leaveOnExit(*form, "rbSoffice");
+    // The progress note, submitted with the demo clinician's signature code: created now,
+    // signed when the visit is completed.
+    const qsizetype notesBefore = notes("1001").size();
+    submitInterimNote(*form, "DEMOSIG1");
+    ASSERT_GT(form->runValues().NoteDocumentId.toLongLong(), 0);
+    EXPECT_FALSE(child<QWidget>(form.get(), "gbxDC")->isVisible());
     auto *inrOrder = child<QCheckBox>(form.get(), "ckbINROrder");
     ASSERT_FALSE(inrOrder->isChecked());
     press(inrOrder);
@@ -197,6 +230,12 @@ TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextSt
         server->runTool({s("audit"), s("--database"), server->databasePath()});
     EXPECT_TRUE(QString::fromUtf8(audit.out).contains(s("encounter filed^patient 1001")));
     EXPECT_TRUE(QString::fromUtf8(audit.out).contains(s("visit filed^patient 1001")));
+    // The note is stored and signed by its author.
+    const QStringList stored = notes("1001");
+    ASSERT_EQ(stored.size(), notesBefore + 1);
+    const QStringList note = stored.first().split(u'\t');
+    EXPECT_EQ(note.value(1), s("signed")) << stored.first().toStdString();
+    EXPECT_EQ(note.value(2), s("ANTICOAGULATION INTERIM NOTE"));
 
     // The next start shows the new entry with its trailer.
     ScriptedMessageBoxes again;
