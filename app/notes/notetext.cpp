@@ -156,11 +156,14 @@ QStringList startNoteLines(const NoteInputs &in)
 QStringList clinicNoteLines(const NoteInputs &in)
 {
     QStringList lines;
-    addPiece(lines,
-             u"Patient "
-                 + (in.clinicChanged ? QStringLiteral("will now") : QStringLiteral("continues to"))
-                 + u" be followed in the " + clinicSentenceName(in.clinicName) + kCrLf + kCrLf
-                 + u"Primary Indication: " + indicationBlock(in));
+    // Built in steps: one long string-builder expression trips GCC's -O3 overflow check.
+    QString first = QStringLiteral("Patient ");
+    first += in.clinicChanged ? QStringLiteral("will now") : QStringLiteral("continues to");
+    first += u" be followed in the " + clinicSentenceName(in.clinicName);
+    first += kCrLf;
+    first += kCrLf;
+    first += u"Primary Indication: " + indicationBlock(in);
+    addPiece(lines, first);
     addRisks(lines, in);
     lines.append(QString());
     lines.append(u"Patient was started on Warfarin (Coumadin): " + in.startDate + u'.');
