@@ -1,0 +1,148 @@
+#include "app/letters/reportengine.h"
+
+#include "app/record/pagewidgets.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace cvn {
+
+namespace {
+
+const QString kJobTitle = QStringLiteral("ReportPrinter Report");
+
+void setLetterPage(QPagedPaintDevice &device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                     QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
+}
+
+void printReport(const QString &html, QPrinter &printer)
+{
+    QTextDocument document;
+    layoutReport(document, html, printer);
+    document.print(&printer);
+}
+
+} // namespace
+
+void layoutReport(QTextDocument &document, const QString &html, QPagedPaintDevice &device)
+{
+    setLetterPage(device);
+    document.setHtml(html);
+    // QTextDocument lays out in screen pixels and print() scales them to the device, so the
+    // page rectangle is given at the screen's logical resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    const QRectF page = device.pageLayout().paintRect(QPageLayout::Inch);
+    document.setPageSize(page.size() * dpi);
+    document.setDocumentMargin(0);
+}
+
+bool saveReportPdf(const QString &html, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(kJobTitle);
+    printer.setCreator(QStringLiteral("Corvane"));
+    printReport(html, printer);
+    return printer.printerState() != QPrinter::Error && QFileInfo::exists(path);
+}
+
+TOutputOptions::TOutputOptions(QPrinter &printer, QWidget *parent)
+    : QDialog(parent)
+    , m_printer(printer)
+{
+    setObjectName(QStringLiteral("TOutputOptions"));
+    setWindowTitle(QStringLiteral("Output Options"));
+    auto *layout = new QVBoxLayout(this);
+    rbPrinter = named(new QRadioButton(QStringLiteral("&Printer"), this), "rbPrinter");
+    rbPreview = named(new QRadioButton(QStringLiteral("Pre&view"), this), "rbPreview");
+    rbPdf = named(new QRadioButton(QStringLiteral("PDF &file"), this), "rbPdf");
+    rbPrinter->setChecked(true);
+    auto *setup = named(new QPushButton(QStringLiteral("&Setup..."), this), "btnSetup");
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(rbPrinter);
+    layout->addWidget(rbPreview);
+    layout->addWidget(rbPdf);
+    layout->addWidget(setup, 0, Qt::AlignLeft);
+    layout->addWidget(buttons);
+    connect(setup, &QPushButton::clicked, this, [this]() {
+        QPrintDialog dialog(&m_printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.exec();
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+TOutputOptions::Destination TOutputOptions::destination() const
+{
+    if (rbPreview->isChecked())
+        return Destination::Preview;
+    if (rbPdf->isChecked())
+        return Destination::PdfFile;
+    return Destination::Printer;
+}
+
+bool ReportRunner::execute(const QString &html, QWidget *parent)
+{
+    m_error.clear();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(kJobTitle);
+    TOutputOptions options(printer, parent);
+    if (options.exec() != QDialog::Accepted)
+        return false;
+    switch (options.destination()) {
+    case TOutputOptions::Destination::Printer:
+        printReport(html, printer);
+        if (printer.printerState() == QPrinter::Error) {
+            m_error = QStringLiteral("The letter could not be printed.");
+            return false;
+        }
+        return true;
+    case TOutputOptions::Destination::Preview: {
+        QPrintPreviewDialog preview(&printer, parent);
+        preview.setWindowTitle(QStringLiteral("Report Preview"));
+        if (auto *view = preview.findChild<QPrintPreviewWidget *>()) {
+            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            view->setZoomFactor(1.0);
+        }
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&html](QPrinter *target) { printReport(html, *target); });
+        preview.exec();
+        return true;
+    }
+    case TOutputOptions::Destination::PdfFile: {
+        const QString path = m_pickPdf
+            ? m_pickPdf(parent)
+            : QFileDialog::getSaveFileName(parent, QStringLiteral("Save Letter as PDF"), {},
+                                           QStringLiteral("PDF files (*.pdf)"));
+        if (path.isEmpty())
+            return false;
+        if (!saveReportPdf(html, path)) {
+            m_error = QStringLiteral("The letter could not be saved as %1.").arg(path);
+            return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace cvn

@@ -1,0 +1,47 @@
+// The report engine's widget-free part: a project file (one HTML page naming its report and
+// its fields as {{name}}), its named text parameters, and the page filled with them. Values
+// are text: they are escaped, so a name holding "<" or "&" prints as typed.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace cvn {
+
+class ReportProject
+{
+public:
+    // The template file; a relative folder is read beside the program.
+    void setProjectFile(const QString &folder, const QString &fileName);
+    QString projectFile() const { return m_file; }
+    void clearParameters();
+    // Reads the project; false with error() set when the file is missing or no report.
+    bool open();
+    bool isOpen() const { return m_open; }
+    void close();
+    void setParameter(const QString &name, const QString &value);
+    // The report's page with every field filled (a field the program did not set is empty);
+    // empty with error() set when the project holds no such report. Parameters the page
+    // does not name go into log(), once each.
+    QString fill(const QString &reportName);
+    QString error() const { return m_error; }
+    QStringList log() const { return m_log; }
+    // The fields the open page names, in their order.
+    QStringList fieldNames() const;
+
+    // Where a relative template folder lives.
+    static QString resolveFolder(const QString &folder);
+
+private:
+    QString m_file;
+    QString m_source;
+    QString m_report;
+    bool m_open = false;
+    QString m_error;
+    QStringList m_log;
+    QList<QPair<QString, QString>> m_parameters;
+};
+
+} // namespace cvn

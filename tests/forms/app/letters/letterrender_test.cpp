@@ -1,0 +1,149 @@
+// Both shipped letters filled, laid out on a Letter page and saved as PDF.
+#include "app/letters/lettertext.h"
+#include "app/letters/reportengine.h"
+#include "app/letters/reportproject.h"
+#include "common/workstation.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace cvn;
+
+namespace {
+
+LetterValues sampleValues()
+{
+    LetterValues v;
+    v.LetterHeading = QStringLiteral("Riverside Anticoagulation Clinic");
+    v.SiteAddress1 = QStringLiteral("100 River Road");
+    v.SiteAddress3 = QStringLiteral("Springfield, IL 62701");
+    v.ClinicFax = QStringLiteral("(217) 555-0199");
+    v.ClinicPhone = QStringLiteral("(217) 555-0100");
+    v.TollFreePhone = QStringLiteral("1-800-555-0100");
+    v.LetterClinicName = QStringLiteral("Anticoagulation Clinic");
+    v.LetterSigner = QStringLiteral("Pat Nurse, RN");
+    v.LetterSignerTitle = QStringLiteral("Anticoagulation Nurse");
+    v.LetterName = QStringLiteral("Ann O'Brien & <Sons>");
+    v.adr1 = QStringLiteral("12 Elm Street");
+    v.adr4 = QStringLiteral("Springfield, IL 62704");
+    v.inrDate = QStringLiteral("12/21/26");
+    v.inrValue = QStringLiteral("2.6");
+    v.appointmentSentence = QStringLiteral("Monday, January 4, 2027 in the afternoon.");
+    v.today = QDate(2026, 12, 22);
+    return v;
+}
+
+QString filled(const QString &file, const QString &report, const ReportFields &fields,
+               QStringList *log = nullptr)
+{
+    ReportProject project;
+    project.setProjectFile(QStringLiteral(CORVANE_LETTER_TEMPLATES), file);
+    if (!project.open()) {
+        ADD_FAILURE() << project.error().toStdString();
+        return {};
+    }
+    for (const auto &f : fields)
+        project.setParameter(f.first, f.second);
+    const QString html = project.fill(report);
+    if (log)
+        *log = project.log();
+    project.close();
+    return html;
+}
+
+// The laid-out page as the PDF gets it; a PNG of it when CORVANE_LETTER_SHOTS names a folder.
+void checkOnePage(const QString &html, const char *shotName, QString *text)
+{
+    QTemporaryDir dir;
+    QPdfWriter pdf(dir.filePath(QStringLiteral("probe.pdf")));
+    QTextDocument document;
+    layoutReport(document, html, pdf);
+    EXPECT_EQ(document.pageCount(), 1) << shotName;
+    *text = document.toPlainText();
+    const QByteArray shots = qgetenv("CORVANE_LETTER_SHOTS");
+    if (!shots.isEmpty()) {
+        const QSizeF page = document.pageSize();
+        QImage image(page.toSize() * 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        document.drawContents(&painter);
+        painter.end();
+        image.save(QString::fromLocal8Bit(shots) + u'/' + QLatin1String(shotName));
+    }
+}
+
+} // namespace
+
+TEST(LetterRender, CompletedVisitLetterHoldsTheNameAndTheDosingTable)
+{
+    const ScopedWorkstationLocale en(QLocale(QLocale::English, QLocale::UnitedStates));
+    CompletedVisitValues c;
+    c.tablets = {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("1"),
+                 QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("1"),
+                 QStringLiteral("1")};
+    c.milligrams = {QStringLiteral("5"), QStringLiteral("7.5"), QStringLiteral("5"),
+                    QStringLiteral("5"), QStringLiteral("2.5"), QStringLiteral("5"),
+                    QStringLiteral("5")};
+    c.pillStrength = QStringLiteral("5");
+    const LetterTexts texts = NoMedChangeTexts();
+    c.AddText = texts.LetterText1 + QStringLiteral("\nAvoid large changes in green vegetables.");
+    c.LetterText2 = texts.LetterText2;
+    c.ProviderName = QStringLiteral("Dr. Quinn");
+    QStringList log;
+    const QString html = filled(QStringLiteral("CVisit.rav"), QStringLiteral("VComp"),
+                                CompletedVisitFields(sampleValues(), c), &log);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    QString text;
+    checkOnePage(html, "CVisit.png", &text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ann O'Brien & <Sons>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Riverside Anticoagulation Clinic")));
+    EXPECT_TRUE(text.contains(QStringLiteral("FAX:      (217) 555-0199")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Your last INR was 2.6 taken on Monday, December 21, "
+                                             "2026")));
+    EXPECT_TRUE(text.contains(QStringLiteral("(using a 5 mg tablet)")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("1½")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("½")));
+    EXPECT_TRUE(text.contains(QStringLiteral("7.5")));
+    EXPECT_TRUE(text.contains(QStringLiteral("January 4, 2027 in the afternoon.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pat Nurse, RN")));
+    EXPECT_FALSE(text.contains(QStringLiteral("{{")));
+}
+
+TEST(LetterRender, MissedAppointmentLetterAsksThePatientToCall)
+{
+    const ScopedWorkstationLocale en(QLocale(QLocale::English, QLocale::UnitedStates));
+    MissedAppointmentValues m;
+    m.missedDate = QDate(2026, 12, 21);
+    m.instructions = QStringLiteral("Keep taking your usual dose.\nBring your pill bottle.");
+    QStringList log;
+    const QString html = filled(QStringLiteral("MAppt.rav"), QStringLiteral("rptNoShow"),
+                                MissedAppointmentFields(sampleValues(), m), &log);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    QString text;
+    checkOnePage(html, "MAppt.png", &text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Please call")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Monday, December 21, 2026")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bring your pill bottle.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ann O'Brien & <Sons>")));
+}
+
+TEST(LetterRender, SavedPdfIsAPdfFile)
+{
+    QTemporaryDir dir;
+    const QString html = filled(QStringLiteral("MAppt.rav"), QStringLiteral("rptNoShow"),
+                                MissedAppointmentFields(sampleValues(), {}));
+    const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+    ASSERT_TRUE(saveReportPdf(html, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_GT(file.size(), 1000);
+    EXPECT_FALSE(saveReportPdf(html, dir.filePath(QStringLiteral("no/such/dir/letter.pdf"))));
+}

@@ -1,0 +1,92 @@
+#include "app/letters/reportproject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using cvn::ReportProject;
+
+namespace {
+
+QString writeTemplate(const QTemporaryDir &dir, const char *name, const QByteArray &text)
+{
+    QFile file(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return dir.path();
+}
+
+const QByteArray kPage = "<html><head><meta name=\"report\" content=\"VComp\"></head>"
+                         "<body><p>Dear {{X}}:</p><p>{{addtext}}</p><p>{{sig}}</p></body></html>";
+
+} // namespace
+
+TEST(ReportProject, FillsFieldsAsEscapedTextAndLeavesUnsetOnesEmpty)
+{
+    QTemporaryDir dir;
+    ReportProject project;
+    project.setProjectFile(writeTemplate(dir, "CVisit.rav", kPage), QStringLiteral("CVisit.rav"));
+    ASSERT_TRUE(project.open()) << project.error().toStdString();
+    project.setParameter(QStringLiteral("X"), QStringLiteral("Smith & <b>Jones</b>"));
+    project.setParameter(QStringLiteral("addtext"), QStringLiteral("one\r\ntwo"));
+    const QString html = project.fill(QStringLiteral("VComp"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Smith &amp; &lt;b&gt;Jones&lt;/b&gt;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>Jones")));
+    EXPECT_TRUE(html.contains(QStringLiteral("one<br/>two")));
+    EXPECT_FALSE(html.contains(QStringLiteral("{{")));
+    EXPECT_TRUE(project.log().isEmpty());
+}
+
+TEST(ReportProject, ParameterThePageLacksIsLoggedOnce)
+{
+    QTemporaryDir dir;
+    ReportProject project;
+    project.setProjectFile(writeTemplate(dir, "CVisit.rav", kPage), QStringLiteral("CVisit.rav"));
+    ASSERT_TRUE(project.open());
+    project.setParameter(QStringLiteral("ProvN"), QStringLiteral("Dr"));
+    project.fill(QStringLiteral("VComp"));
+    project.fill(QStringLiteral("VComp"));
+    ASSERT_EQ(project.log().size(), 1);
+    EXPECT_TRUE(project.log().first().contains(QStringLiteral("\"ProvN\"")));
+}
+
+TEST(ReportProject, ClearParametersEmptiesEarlierValues)
+{
+    QTemporaryDir dir;
+    ReportProject project;
+    project.setProjectFile(writeTemplate(dir, "CVisit.rav", kPage), QStringLiteral("CVisit.rav"));
+    ASSERT_TRUE(project.open());
+    project.setParameter(QStringLiteral("sig"), QStringLiteral("Nurse Ratched"));
+    project.clearParameters();
+    EXPECT_FALSE(project.fill(QStringLiteral("VComp")).contains(QStringLiteral("Ratched")));
+}
+
+TEST(ReportProject, MissingFileOrReportGivesAMessageNamingIt)
+{
+    QTemporaryDir dir;
+    ReportProject project;
+    project.setProjectFile(dir.path(), QStringLiteral("MAppt.rav"));
+    EXPECT_FALSE(project.open());
+    EXPECT_TRUE(project.error().contains(QStringLiteral("MAppt.rav")));
+
+    project.setProjectFile(writeTemplate(dir, "CVisit.rav", kPage), QStringLiteral("CVisit.rav"));
+    ASSERT_TRUE(project.open());
+    EXPECT_TRUE(project.fill(QStringLiteral("rptNoShow")).isEmpty());
+    EXPECT_TRUE(project.error().contains(QStringLiteral("rptNoShow")));
+    EXPECT_TRUE(project.error().contains(QStringLiteral("CVisit.rav")));
+
+    writeTemplate(dir, "Bare.rav", "<html><body>{{X}}</body></html>");
+    project.setProjectFile(dir.path(), QStringLiteral("Bare.rav"));
+    EXPECT_FALSE(project.open());
+    EXPECT_TRUE(project.error().contains(QStringLiteral("Bare.rav")));
+}
+
+TEST(ReportProject, RelativeFolderIsBesideTheProgram)
+{
+    EXPECT_EQ(ReportProject::resolveFolder(QStringLiteral("letters")),
+              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("letters")));
+    EXPECT_EQ(ReportProject::resolveFolder(QStringLiteral("/srv/t")), QStringLiteral("/srv/t"));
+}
