@@ -4,12 +4,16 @@
 #include "app/letters/reportproject.h"
 #include "common/workstation.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +150,52 @@ TEST(LetterRender, SavedPdfIsAPdfFile)
     EXPECT_TRUE(file.read(5) == "%PDF-");
     EXPECT_GT(file.size(), 1000);
     EXPECT_FALSE(saveReportPdf(html, dir.filePath(QStringLiteral("no/such/dir/letter.pdf"))));
+}
+
+namespace {
+
+// Answers the next "Output Options" dialog with the destination named (objectName).
+void answerOutputOptions(const char *destination, bool accept)
+{
+    QTimer::singleShot(0, [destination, accept]() {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != QStringLiteral("Output Options")) {
+            ADD_FAILURE() << "no Output Options dialog";
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        if (auto *choice = dialog->findChild<QRadioButton *>(QLatin1String(destination)))
+            choice->click();
+        else
+            ADD_FAILURE() << destination;
+        accept ? dialog->accept() : dialog->reject();
+    });
+}
+
+} // namespace
+
+TEST(LetterRender, OutputOptionsSavesThePdfOrCancels)
+{
+    QTemporaryDir dir;
+    const QString html = filled(QStringLiteral("CVisit.rav"), QStringLiteral("VComp"),
+                                CompletedVisitFields(sampleValues(), {}));
+    const QString path = dir.filePath(QStringLiteral("visit.pdf"));
+    ReportRunner runner;
+    int asked = 0;
+    runner.setPdfFilePicker([&](QWidget *) {
+        ++asked;
+        return path;
+    });
+
+    answerOutputOptions("rbPdf", true);
+    EXPECT_TRUE(runner.execute(html, nullptr));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFile::exists(path));
+
+    QFile::remove(path);
+    answerOutputOptions("rbPdf", false);
+    EXPECT_FALSE(runner.execute(html, nullptr));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(path));
 }
