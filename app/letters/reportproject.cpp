@@ -157,4 +157,22 @@ QString ReportProject::fill(const QString &reportName)
     return out;
 }
 
+FilledReport FillReport(ReportProject &project, const QString &folder, const QString &fileName,
+                        const QString &reportName, const QList<QPair<QString, QString>> &fields)
+{
+    FilledReport out;
+    project.setProjectFile(folder, fileName);
+    project.clearParameters();
+    if (!project.open()) {
+        out.error = project.error();
+        return out;
+    }
+    for (const auto &f : fields)
+        project.setParameter(f.first, f.second);
+    out.html = project.fill(reportName);
+    out.error = project.error();
+    project.close();
+    return out;
+}
+
 } // namespace cvn

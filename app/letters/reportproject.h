@@ -44,4 +44,17 @@ private:
     QList<QPair<QString, QString>> m_parameters;
 };
 
+// A letter's page, or the message that says why there is none.
+struct FilledReport
+{
+    QString html;
+    QString error;
+};
+
+// The engine's steps for one letter, in order: the project file, the parameters cleared
+// (for both letters, so that nothing of an earlier letter is carried into this one), open,
+// each field set, the report filled, closed.
+FilledReport FillReport(ReportProject &project, const QString &folder, const QString &fileName,
+                        const QString &reportName, const QList<QPair<QString, QString>> &fields);
+
 } // namespace cvn

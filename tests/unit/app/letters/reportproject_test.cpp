@@ -90,3 +90,32 @@ TEST(ReportProject, RelativeFolderIsBesideTheProgram)
               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("letters")));
     EXPECT_EQ(ReportProject::resolveFolder(QStringLiteral("/srv/t")), QStringLiteral("/srv/t"));
 }
+
+TEST(FillReport, EachLetterStartsFromNoParameters)
+{
+    QTemporaryDir dir;
+    writeTemplate(dir, "CVisit.rav", kPage);
+    writeTemplate(dir, "MAppt.rav",
+                  "<html><head><meta name=\"report\" content=\"rptNoShow\"></head>"
+                  "<body>{{X}} {{sig}}</body></html>");
+    ReportProject project;
+    const cvn::FilledReport visit =
+        cvn::FillReport(project, dir.path(), QStringLiteral("CVisit.rav"), QStringLiteral("VComp"),
+                        {{QStringLiteral("X"), QStringLiteral("Ann")},
+                         {QStringLiteral("sig"), QStringLiteral("Pat Nurse")}});
+    EXPECT_TRUE(visit.error.isEmpty());
+    EXPECT_TRUE(visit.html.contains(QStringLiteral("Pat Nurse")));
+    EXPECT_FALSE(project.isOpen());
+
+    const cvn::FilledReport missed =
+        cvn::FillReport(project, dir.path(), QStringLiteral("MAppt.rav"),
+                        QStringLiteral("rptNoShow"), {{QStringLiteral("X"), QStringLiteral("Bo")}});
+    EXPECT_TRUE(missed.error.isEmpty());
+    EXPECT_TRUE(missed.html.contains(QStringLiteral("Bo")));
+    EXPECT_FALSE(missed.html.contains(QStringLiteral("Pat Nurse")));
+
+    const cvn::FilledReport none = cvn::FillReport(project, dir.path(), QStringLiteral("Gone.rav"),
+                                                   QStringLiteral("VComp"), {});
+    EXPECT_TRUE(none.html.isEmpty());
+    EXPECT_TRUE(none.error.contains(QStringLiteral("Gone.rav")));
+}
