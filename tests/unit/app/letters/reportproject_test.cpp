@@ -114,6 +114,13 @@ TEST(FillReport, EachLetterStartsFromNoParameters)
     EXPECT_TRUE(missed.html.contains(QStringLiteral("Bo")));
     EXPECT_FALSE(missed.html.contains(QStringLiteral("Pat Nurse")));
 
+    // The completed-visit letter too: the signer of the first run is not carried over.
+    const cvn::FilledReport again = cvn::FillReport(
+        project, dir.path(), QStringLiteral("CVisit.rav"), QStringLiteral("VComp"), {});
+    EXPECT_TRUE(again.error.isEmpty());
+    EXPECT_FALSE(again.html.contains(QStringLiteral("Pat Nurse")));
+    EXPECT_FALSE(again.html.contains(QStringLiteral("Bo")));
+
     const cvn::FilledReport none = cvn::FillReport(project, dir.path(), QStringLiteral("Gone.rav"),
                                                    QStringLiteral("VComp"), {});
     EXPECT_TRUE(none.html.isEmpty());
