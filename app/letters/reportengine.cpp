@@ -2,17 +2,21 @@
 
 #include "app/record/pagewidgets.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -31,14 +35,66 @@ void setLetterPage(QPagedPaintDevice &device)
                                      QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
 }
 
-void printReport(const QString &html, QPrinter &printer)
+// Page by page, so that "Report Status" can say which page is on its way.
+void printReport(const QString &html, QPrinter &printer,
+                 const std::function<void(int page)> &pageStarted = {})
 {
     QTextDocument document;
     layoutReport(document, html, printer);
-    document.print(&printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    painter.scale(printer.logicalDpiX() / dpi, printer.logicalDpiY() / dpi);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        if (pageStarted)
+            pageStarted(i + 1);
+        paintReportPage(painter, document, i);
+    }
+    painter.end();
 }
 
+// "Report Status" while a report goes out, with the page it is at.
+class ReportStatus
+{
+public:
+    ReportStatus(QWidget *parent, const QString &pageText)
+        : m_dialog(QStringLiteral("Report Status"), QString(), 0, 0, parent)
+        , m_pageText(pageText)
+    {
+        m_dialog.setWindowTitle(QStringLiteral("Report Status"));
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setMinimumDuration(0);
+    }
+    void pageStarted(int page)
+    {
+        m_dialog.setLabelText(
+            QString(m_pageText).replace(QStringLiteral("%p"), QString::number(page)));
+        m_dialog.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QString m_pageText;
+};
+
 } // namespace
+
+void paintReportPage(QPainter &painter, const QTextDocument &document, int page)
+{
+    const QSizeF size = document.pageSize();
+    painter.save();
+    painter.translate(0, -page * size.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(QPointF(0, page * size.height()), size);
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
 
 void layoutReport(QTextDocument &document, const QString &html, QPagedPaintDevice &device)
 {
@@ -109,13 +165,15 @@ bool ReportRunner::execute(const QString &html, QWidget *parent)
     if (options.exec() != QDialog::Accepted)
         return false;
     switch (options.destination()) {
-    case TOutputOptions::Destination::Printer:
-        printReport(html, printer);
+    case TOutputOptions::Destination::Printer: {
+        ReportStatus status(parent, QStringLiteral("Printing page %p"));
+        printReport(html, printer, [&status](int page) { status.pageStarted(page); });
         if (printer.printerState() == QPrinter::Error) {
             m_error = QStringLiteral("The letter could not be printed.");
             return false;
         }
         return true;
+    }
     case TOutputOptions::Destination::Preview: {
         QPrintPreviewDialog preview(&printer, parent);
         preview.setWindowTitle(QStringLiteral("Report Preview"));
@@ -124,7 +182,11 @@ bool ReportRunner::execute(const QString &html, QWidget *parent)
             view->setZoomFactor(1.0);
         }
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&html](QPrinter *target) { printReport(html, *target); });
+                         [&html, &preview](QPrinter *target) {
+                             ReportStatus status(&preview, QStringLiteral("Generating page %p"));
+                             printReport(html, *target,
+                                         [&status](int page) { status.pageStarted(page); });
+                         });
         preview.exec();
         return true;
     }

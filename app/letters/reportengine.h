@@ -8,6 +8,7 @@
 #include <functional>
 
 class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 class QRadioButton;
 class QTextDocument;
@@ -16,6 +17,9 @@ namespace cvn {
 
 // The filled page laid out for a printer or a PDF page size (Letter, portrait).
 void layoutReport(QTextDocument &document, const QString &html, QPagedPaintDevice &device);
+// One laid-out page painted at the layout's resolution (the printer scales the painter;
+// the page comes out as it does on paper).
+void paintReportPage(QPainter &painter, const QTextDocument &document, int page);
 // The filled page saved as a PDF file; false when the file cannot be written.
 bool saveReportPdf(const QString &html, const QString &path);
 

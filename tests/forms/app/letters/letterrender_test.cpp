@@ -77,7 +77,7 @@ void checkOnePage(const QString &html, const char *shotName, QString *text)
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.scale(2, 2);
-        document.drawContents(&painter);
+        paintReportPage(painter, document, 0);
         painter.end();
         image.save(QString::fromLocal8Bit(shots) + u'/' + QLatin1String(shotName));
     }
@@ -147,8 +147,12 @@ TEST(LetterRender, SavedPdfIsAPdfFile)
     ASSERT_TRUE(saveReportPdf(html, path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.read(5) == "%PDF-");
-    EXPECT_GT(file.size(), 1000);
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // One Letter-size page (612 x 792 points), the text in the fonts embedded.
+    EXPECT_TRUE(pdf.contains("/Count 1")) << pdf.left(2000).toStdString();
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 612.000000 792.000000]"));
+    EXPECT_TRUE(pdf.contains("DejaVu"));
     EXPECT_FALSE(saveReportPdf(html, dir.filePath(QStringLiteral("no/such/dir/letter.pdf"))));
 }
 
