@@ -388,8 +388,10 @@ void TfraNoteEditor::buildDischargeTop()
                      "ckbPMove");
     edtPMove = named(new QLineEdit(pnlDCTop), "edtPMove");
     edtPMove->setAccessibleName(QStringLiteral("Transferring management to"));
-    grid->addWidget(ckbPMove, 1, 0, 1, 2);
-    grid->addWidget(edtPMove, 1, 2, 1, 4);
+    edtPMove->setMinimumWidth(60);
+    // The long caption keeps its width; the destination takes what is left.
+    grid->addWidget(ckbPMove, 1, 0, 1, 5);
+    grid->addWidget(edtPMove, 1, 5);
     ckbPViol = named(
         new QCheckBox(QStringLiteral("Pt violated Anticoagulation Treatment Agreement"), pnlDCTop),
         "ckbPViol");
