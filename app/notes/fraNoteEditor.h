@@ -6,6 +6,7 @@
 // signed or the window closes, and is wiped then.
 #pragma once
 
+#include "app/notes/discharge.h"
 #include "app/notes/notefiling.h"
 #include "app/notes/notetext.h"
 
@@ -14,6 +15,8 @@
 
 #include <functional>
 
+class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QFrame;
@@ -35,6 +38,7 @@ public:
 
     QPushButton *intakeButton() const { return btnIntakeNote; }
     QPushButton *interimButton() const { return btnInterimNote; }
+    QPushButton *dischargeButton() const { return btnDCstart; }
 
     // What composing reads from the pages (the session's part is filled in before).
     void setNoteInputs(std::function<void(cvn::NoteInputs &)> fill)
@@ -59,6 +63,7 @@ public:
 
     // Test access: the text composed last.
     QString generatedNoteText() const { return m_generatedText; }
+    QString dischargeText() const { return m_dischargeText; }
 
 Q_SIGNALS:
     // The page's other controls switch visibility (hidden while the editor is open).
@@ -72,6 +77,16 @@ private:
     enum class Kind { Start, Clinic };
 
     void openNote(Kind kind, QPushButton *button);
+    bool indicationChosen();
+    void buildDischargeTop();
+    void startDischarge();
+    void optionToggled(QCheckBox *option, bool checked);
+    void updateDischargeSign();
+    cvn::DischargeOption chosenOption() const;
+    bool composeDischargeNote();
+    void memoChanged();
+    void clearDischarge();
+    void closeDischarge();
     void compose(Kind kind);
     bool memoEdited() const;
     void btnDCClick();
@@ -87,9 +102,24 @@ private:
     std::function<QString()> m_visitTypeCode;
     QString m_generatedText; // GeneratedNoteText
     QPointer<QWidget> m_returnFocus; // ReturnFocus
+    QString m_dischargeText; // DischargeText
+    bool m_dischargeComposed = false; // DischargeComposed
+    bool m_discharge = false; // the editor is open for a discharge note
 
     QPushButton *btnIntakeNote = nullptr;
     QPushButton *btnInterimNote = nullptr;
+    QPushButton *btnDCstart = nullptr;
+    QFrame *pnlDCTop = nullptr;
+    QCheckBox *ckbPMove = nullptr;
+    QLineEdit *edtPMove = nullptr;
+    QCheckBox *ckbPViol = nullptr;
+    QCheckBox *ckbPtDC = nullptr;
+    QLineEdit *edtPDC = nullptr;
+    QDateEdit *dtpDC = nullptr;
+    QLabel *lblDCFor = nullptr;
+    QPlainTextEdit *memDC = nullptr;
+    QCheckBox *ckbOther = nullptr;
+    QPushButton *btnDCGClose = nullptr;
     QLabel *lblNBox = nullptr;
     QFrame *pnlDCedt = nullptr;
     QLabel *lblPNEdit = nullptr;

@@ -69,6 +69,7 @@ SubmitResult submitNote(VisitSession &session, const QString &code, const QStrin
                         const NoteFilingHooks &hooks)
 {
     RunValues &values = session.values();
+    QStringList noteLines = lines;
     const std::optional<QStringList> check =
         session.guardedCall(QStringLiteral("QXKT SIGCHECK"), {code});
     if (!check)
@@ -84,8 +85,12 @@ SubmitResult submitNote(VisitSession &session, const QString &code, const QStrin
     if (discharge) {
         if (session.showMessage(confirmDischargeQuestion()) != IDYES)
             return SubmitResult::Stopped;
-        if (hooks.composeDischarge)
-            hooks.composeDischarge();
+        if (hooks.composeDischarge) {
+            const std::optional<QStringList> composed = hooks.composeDischarge();
+            if (!composed)
+                return SubmitResult::Stopped;
+            noteLines = *composed;
+        }
     }
     if (hooks.setEClinic)
         hooks.setEClinic();
@@ -94,7 +99,7 @@ SubmitResult submitNote(VisitSession &session, const QString &code, const QStrin
     const std::optional<QStringList> created = session.guardedParamsCall(
         QStringLiteral("DQM CREATE RECORD"),
         {P::text(values.PatientId), P::text(values.NoteTitle), P::text({}), P::text({}),
-         P::text({}), P::list(documentTextEntries(lines)),
+         P::text({}), P::list(documentTextEntries(noteLines)),
          P::text(values.EncounterLocation + u';' + values.EncounterDate + u';'
                  + values.ServiceCategory)});
     if (!created)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace cvn {
 
@@ -22,8 +23,10 @@ struct NoteFilingHooks
     // CheckCosigner for the title (CosignPurpose 1): "1" when the cosigner dialog was shown
     // (it may have deleted the note), "0" otherwise.
     std::function<QString(const QString &title)> checkCosigner;
-    // The discharge note: its text composed when it was not yet (before it is filed).
-    std::function<void()> composeDischarge;
+    // The discharge note: its text composed when it was not yet (before it is filed). It
+    // gives the note's lines as they are then; none when it could not be composed, which
+    // stops the filing.
+    std::function<std::optional<QStringList>()> composeDischarge;
     // The pending-consult check, after a start note is signed.
     std::function<void()> pendingConsultCheck;
 };

@@ -392,6 +392,14 @@ void TfraPreferences::ckbDCClick()
     Q_EMIT dischargeChanged(ckbDC->isChecked());
 }
 
+void TfraPreferences::markDischarged()
+{
+    if (ckbDC->isChecked())
+        return;
+    ckbDC->setChecked(true);
+    ckbDCClick();
+}
+
 void TfraPreferences::showDischarge(bool discharged)
 {
     QPalette stop = edtStop->palette();

@@ -51,6 +51,8 @@ public:
     bool includeRisksInNote() const;
     bool discharged() const;
 
+    // A discharge note was filed: "d/c from clinic" is checked, with what that changes.
+    void markDischarged();
 Q_SIGNALS:
     // Apply's result for the header and the dosing group.
     void applied(const cvn::ApplyResult &result);

@@ -180,6 +180,8 @@ void TfrmCorvane::buildWindow()
         tsExit->applyDischarge(discharged);
     });
     connect(tsUp, &TfraPreferences::noDrawDaysChanged, tsExit, &TfraExit::showNoDrawDays);
+    connect(&tsExit->noteEditor(), &TfraNoteEditor::dischargeNoteFiled, tsUp,
+            &TfraPreferences::markDischarged);
     connect(tsUp, &TfraPreferences::saveExitRequested, this, &TfrmCorvane::saveAndExit);
     // The INR entry's effects on the header and the Exit page.
     connect(tsInfo, &TfraEnterInfo::inrOrderNotNeeded, tsExit, &TfraExit::uncheckInrOrder);

@@ -212,6 +212,7 @@ void TfraExit::buildNoteEditor()
     m_noteEditor = new TfraNoteEditor(m_session, pnlLettNote, this);
     m_lettersAndNotes->addWidget(m_noteEditor->intakeButton());
     m_lettersAndNotes->addWidget(m_noteEditor->interimButton());
+    m_lettersAndNotes->addWidget(m_noteEditor->dischargeButton());
     m_noteEditor->setVisitTypeCode([this]() {
         cvn::VisitTypeChoice choice;
         bool *const checked[] = {&choice.rbPhoneS,  &choice.rbPhoneC, &choice.rbOVisit,

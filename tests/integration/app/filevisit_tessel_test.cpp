@@ -311,4 +311,51 @@ TEST_F(FileVisitTessel, ANewPatientsFirstVisitEntersThePatient)
     form->close();
 }
 
+// A discharge note filed from the Exit page and the visit completed: the note is stored,
+// the patient is inactive at the next start and the visit's trailer says so.
+TEST_F(FileVisitTessel, ADischargeNoteAndTheCompletionMakeThePatientInactive)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected(); // the record's own announcements, the clinic without team list
+    std::unique_ptr<TfrmCorvane> form = shown("D=1004");
+    ASSERT_TRUE(form && !form->startupEnded());
+    ASSERT_NE(form->runValues().ComplexityLevel, 2);
+    const QString initials = form->runValues().ProviderInitials;
+    enterOutsideInr(*form, "2.4", "City Lab");
+    typeComment(*form, "Moving away.");
+    leaveOnExit(*form, nullptr);
+    // This clinic files no encounter data, so the visit needs no visit type.
+    EXPECT_FALSE(child<QWidget>(form.get(), "ckbNone")->isEnabled());
+    const qsizetype notesBefore = notes("1004").size();
+
+    press(child<QPushButton>(form.get(), "btnDCstart"));
+    press(child<QCheckBox>(form.get(), "ckbPViol"));
+    press(child<QPushButton>(form.get(), "btnDC"));
+    ASSERT_TRUE(child<QWidget>(form.get(), "memDCnote")->isVisible());
+    typeInto(*form, child<QLineEdit>(form.get(), "edtSigDC"), s("DEMOSIG1"));
+    boxes.expect(s("will also inactivate patient from anticoagulation clinic"), IDYES);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_GT(form->runValues().NoteDocumentId.toLongLong(), 0);
+    EXPECT_TRUE(child<QCheckBox>(form.get(), "ckbDC")->isChecked());
+
+    press(child<QPushButton>(form.get(), "btnComp"));
+    expectNoFailure(boxes);
+    EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+    form.reset();
+    const QStringList stored = notes("1004");
+    ASSERT_EQ(stored.size(), notesBefore + 1);
+    EXPECT_EQ(stored.first().split(u'\t').value(1), s("signed")) << stored.first().toStdString();
+    EXPECT_TRUE(visits("1004").contains(u"Patient d/c'd from clinic - " + initials));
+
+    ScriptedMessageBoxes again;
+    again.allowUnexpected();
+    form = shown("D=1004");
+    ASSERT_TRUE(form && !form->startupEnded());
+    EXPECT_EQ(form->runValues().ComplexityLevel, 2);
+    EXPECT_EQ(child<QWidget>(form.get(), "lblComplex")->property("text").toString(),
+              s("Inactive Patient"));
+    EXPECT_TRUE(child<QCheckBox>(form.get(), "ckbDC")->isChecked());
+    form->close();
+}
+
 } // namespace

@@ -140,7 +140,11 @@ TEST_F(NoteFilingTest, TheDischargeTitleAsksConfirmDischargeBeforeAnythingIsFile
 {
     session.values().NoteTitle = s("DISCHARGE");
     int composed = 0;
-    hooks.composeDischarge = [&] { ++composed; };
+    // The note composed at this point is the one filed, not the memo read before.
+    hooks.composeDischarge = [&]() -> std::optional<QStringList> {
+        ++composed;
+        return QStringList {s("Patient has moved")};
+    };
     {
         ScriptedMessageBoxes boxes;
         boxes.expect(s("Sending a Discharge note will also inactivate patient from "
@@ -155,7 +159,21 @@ TEST_F(NoteFilingTest, TheDischargeTitleAsksConfirmDischargeBeforeAnythingIsFile
     boxes.expect(s("Send Note?"), IDYES);
     EXPECT_EQ(submit(s("DEMOSIG1")), SubmitResult::Filed);
     EXPECT_EQ(composed, 1);
-    EXPECT_TRUE(calls.last().startsWith(u"DQM CREATE RECORD 1001,DISCHARGE,"));
+    EXPECT_TRUE(calls.last().startsWith(u"DQM CREATE RECORD 1001,DISCHARGE,,,,"
+                                        u"[\"TEXT\",1,0=Patient has moved],"))
+        << qPrintable(calls.last());
+}
+
+// A discharge note that cannot be composed (no reason chosen) is not filed empty.
+TEST_F(NoteFilingTest, ADischargeNoteThatCannotBeComposedIsNotFiled)
+{
+    session.values().NoteTitle = s("DISCHARGE");
+    hooks.composeDischarge = []() -> std::optional<QStringList> { return std::nullopt; };
+    ScriptedMessageBoxes boxes;
+    boxes.expect(s("Send Note?"), IDYES);
+    EXPECT_EQ(submit(s("DEMOSIG1")), SubmitResult::Stopped);
+    EXPECT_EQ(calls, QStringList {s("QXKT SIGCHECK DEMOSIG1")});
+    EXPECT_TRUE(session.values().NoteDocumentId.isEmpty());
 }
 
 // A create answered without a document number leaves no note behind and says so.
