@@ -133,7 +133,12 @@ QString ReportProject::fill(const QString &reportName)
                                  .arg(QFileInfo(m_file).fileName(), reportName, p.first);
         if (!m_log.contains(line)) {
             m_log.append(line);
-            qCInfo(lcReport).noquote() << line;
+            // The category's own stream: clang rejects the variadic macro with no format.
+            if (lcReport().isInfoEnabled())
+                QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, lcReport().categoryName())
+                        .info()
+                        .noquote()
+                    << line;
         }
     }
     QString out;
