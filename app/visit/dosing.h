@@ -62,8 +62,9 @@ void MgFromTablets(DosingSchedule &schedule);
 void setDayTablets(DosingSchedule &schedule, int day, float tablets);
 void setDayMg(DosingSchedule &schedule, int day, float mg);
 
-// Part 1.2's starting schedules: the recorded daily milligrams ("|"-joined, Sunday first; a
-// piece that sorts before "0" or is no number is 0) with their tablets, or one tablet a day.
+// The starting schedules of the record load: the recorded daily milligrams ("|"-joined, Sunday
+// first; a piece that sorts before "0" or is no number is 0) with their tablets, or one tablet a
+// day.
 DosingSchedule scheduleFromDailyMg(const QString &dailyMg, float strength);
 DosingSchedule suggestedSchedule(float strength);
 
