@@ -13,6 +13,8 @@
 // eye.
 #pragma once
 
+#include "widget_steps.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -258,9 +260,7 @@ inline void checkWindowLayout(QWidget &window, const QString &shotName, const QS
         }
     }
     expectTextsFit(window, shotName);
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window.grab().save(QDir(dir).filePath(shotName + QStringLiteral(".png")));
+    cvn::test::saveScreenshot(window, shotName + QStringLiteral(".png"));
 }
 
 } // namespace cvn::test

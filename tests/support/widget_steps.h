@@ -2,6 +2,7 @@
 // bring a state about, and showing a window so that it has the keyboard.
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTest>
@@ -39,6 +40,15 @@ inline void show(QWidget &w)
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Saves the widget as a PNG of that file name in CORVANE_SCREENSHOT_DIR, when it is set, so a
+// reviewer can look at what a test drove; nothing otherwise.
+inline void saveScreenshot(QWidget &w, const QString &fileName)
+{
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(fileName));
 }
 
 } // namespace cvn::test

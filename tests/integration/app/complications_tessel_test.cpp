@@ -108,9 +108,7 @@ TEST_F(ComplicationsTessel, FiledAloneTheyShowInTheFlowsheetAtTheNextStart)
     EXPECT_EQ(child<QLabel>(form.get(), "lblFS")->text(), s("Complications Noted:"));
     EXPECT_TRUE(
         child<QPlainTextEdit>(form.get(), "memComm")->toPlainText().endsWith(expected.join(u'\n')));
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        form->grab().save(QDir(dir).filePath(s("complications-flowsheet.png")));
+    cvn::test::saveScreenshot(*form, s("complications-flowsheet.png"));
     form->close();
 }
 

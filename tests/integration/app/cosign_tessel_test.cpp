@@ -96,8 +96,7 @@ TEST_F(CosignTessel, TheNursesNoteAndOrdersNeedAProvider)
         EXPECT_EQ(list->items().toStringList(),
                   QStringList {clinician + s("^DEMO,CLINICIAN^PHYSICIAN")});
         EXPECT_EQ(list->itemIndex(), 0);
-        if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
-            dialog.grab().save(QDir(dir).filePath(s("cosigner-dialog-tessel.png")));
+        cvn::test::saveScreenshot(dialog, s("cosigner-dialog-tessel.png"));
         QTest::keyClick(focused(), Qt::Key_Escape);
     });
     EXPECT_EQ(check(*form, dialog, cvn::CosignNote), s("1"));

@@ -64,8 +64,7 @@ TEST_F(DsnTessel, AVeteransAnswersAreFiledWithTheEncounter)
     auto driver = cvn::test::whenModal([&dsn](QWidget *) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(dsn.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
-            dsn->grab().save(QDir(dir).filePath(s("service-connection-1004.png")));
+        cvn::test::saveScreenshot(*dsn, s("service-connection-1004.png"));
         EXPECT_FALSE(child<QCheckBox>(dsn.get(), "chkAOYes")->isEnabled());
         EXPECT_TRUE(child<QCheckBox>(dsn.get(), "chkCVYes")->isChecked());
         child<QPushButton>(dsn.get(), "btnOK")->setFocus();

@@ -204,14 +204,12 @@ TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextSt
     // The veteran is asked service connection and military sexual trauma: both No.
     auto driver = cvn::test::whenModal([this](QWidget *) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(dsn));
-        if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
-            dsn->grab().save(QDir(dir).filePath(s("complete-visit-1001-service-connection.png")));
+        cvn::test::saveScreenshot(*dsn, s("complete-visit-1001-service-connection.png"));
         press(child<QCheckBox>(dsn.data(), "chkSCNo"));
         press(child<QCheckBox>(dsn.data(), "chkMSTNo"));
         press(child<QPushButton>(dsn.data(), "btnOK"), Qt::Key_Return);
     });
-    if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
-        form->grab().save(QDir(dir).filePath(s("complete-visit-1001-exit.png")));
+    cvn::test::saveScreenshot(*form, s("complete-visit-1001-exit.png"));
     press(child<QPushButton>(form.get(), "btnComp"));
     EXPECT_TRUE(driver->ran());
     expectNoFailure(boxes);

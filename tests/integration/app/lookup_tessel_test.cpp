@@ -91,9 +91,7 @@ TEST_F(LookupTessel, OtherIndicationFindsExpandsAndChoosesACode)
         tv->setCurrentItem(permanent);
         tv->scrollToItem(permanent);
         QTest::qWait(30);
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            dialog->grab().save(QDir(dir).filePath(s("lookup-expanded.png")));
+        cvn::test::saveScreenshot(*dialog, s("lookup-expanded.png"));
         ASSERT_TRUE(child<QPushButton>(dialog, "cmdOK")->isEnabled());
         QTest::keyClick(tv, Qt::Key_Return);
     });

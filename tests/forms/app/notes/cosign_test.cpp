@@ -42,8 +42,7 @@ void answerSearch(ScriptedServer &server)
 
 void screenshot(QWidget *w, const char *file)
 {
-    if (const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(s(file)));
+    cvn::test::saveScreenshot(*w, s(file));
 }
 
 QWidget *focused()

@@ -83,9 +83,7 @@ struct ExitPage
     }
     void shoot(const char *name) const
     {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            form->grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+        cvn::test::saveScreenshot(*form, s("corvane-") + s(name) + s(".png"));
     }
 };
 

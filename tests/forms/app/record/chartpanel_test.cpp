@@ -8,6 +8,7 @@
 #include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
 #include "msgbox_responder.h"
+#include "widget_steps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,9 +239,7 @@ TEST(InrChartPanel, EnteringTheChartSpeaksItsDescription)
     EXPECT_EQ(rig.spoken,
               (QStringList {s("This chart plots INR as a function of time."),
                             s("The INR value was 2.5"), s("on 12/9/2025")}));
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window.grab().save(QDir(dir).filePath(s("chart-panel.png")));
+    cvn::test::saveScreenshot(window, s("chart-panel.png"));
     layout->removeWidget(&rig.panel);
     rig.panel.setParent(nullptr);
 }

@@ -429,9 +429,7 @@ TEST(Preferences, BridgingCancelEmptiesTheComments)
         auto *memo = child<QPlainTextEdit>(dialog, "memBridgeComments");
         memo->setFocus();
         QTest::keyClicks(memo, s("hold 5 days"));
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            dialog->grab().save(QDir(dir).filePath(s("bridging-comments.png")));
+        cvn::test::saveScreenshot(*dialog, s("bridging-comments.png"));
         child<QPushButton>(dialog, "btnCancel")->click();
     });
     w.toggle("ckbBridging");

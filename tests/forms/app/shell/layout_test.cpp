@@ -37,9 +37,7 @@ using namespace corvane_test;
 
 void shoot(QWidget &window, const char *name)
 {
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window.grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+    cvn::test::saveScreenshot(window, s("corvane-") + s(name) + s(".png"));
 }
 
 TEST(FrameLayout, EveryDocumentedControlIsShownWhole)

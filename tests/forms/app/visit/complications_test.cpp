@@ -70,9 +70,7 @@ struct ComplicationsPage
     QWidget *infoPage() const { return child<QTabWidget>(form.get(), "pcInfo")->currentWidget(); }
     void shoot(const char *name) const
     {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            form->grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+        cvn::test::saveScreenshot(*form, s("corvane-") + s(name) + s(".png"));
     }
 };
 

@@ -36,9 +36,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 void shoot(QWidget &window, const char *name)
 {
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window.grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+    cvn::test::saveScreenshot(window, s("corvane-") + s(name) + s(".png"));
 }
 
 // Finds the dosing controls of a frame or window by their documented names.

@@ -106,9 +106,7 @@ struct Window
     }
     void shoot(const char *name) const
     {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            form->grab().save(QDir(dir).filePath(s("corvane-") + s(name) + s(".png")));
+        cvn::test::saveScreenshot(*form, s("corvane-") + s(name) + s(".png"));
     }
 
     std::unique_ptr<TfrmCorvane> form;
