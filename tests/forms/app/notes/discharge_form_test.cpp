@@ -5,7 +5,7 @@
 // set, the open options are saved.
 #include "app/notes/fraNoteEditor.h"
 #include "common/clock.h"
-#include "corvane_rig.h"
+#include "exit_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,69 +22,15 @@ namespace {
 
 using namespace corvane_test;
 
-const QDateTime kNow(QDate(2026, 12, 22), QTime(9, 30));
-
-QStringList recordWithIndication()
+struct DischargePage : ExitPage
 {
-    QStringList heading(21);
-    heading[1] = s("2.0-3.0");
-    heading[2] = s("ATRIAL FIBRILLATION=I48.91");
-    heading[18] = s("0|");
-    return {s("^memo"), s("^Falls"), s("^"), heading.join(u'^'), s("^"), s("0^")};
-}
-
-struct ExitPage
-{
-    cvn::FixedClock clock {kNow};
-    CorvaneRig rig;
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<TfrmCorvane> form;
-
-    void open()
-    {
-        rig.server.answer(s("QXKT1 ACDATA"), recordWithIndication());
-        rig.server.answer(s("QXKT SIGCHECK"), {s("1")});
-        rig.server.answer(s("DQM CREATE RECORD"), {s("4711")});
-        form = rig.start();
-        ASSERT_FALSE(form->startupEnded());
-        cvn::test::show(*form);
-        child<QTabWidget>(form.get(), "pcMain")->setCurrentWidget(widget("tsExit"));
-        rig.server.clearRequests();
-    }
-    QWidget *widget(const char *name) const { return child<QWidget>(form.get(), name); }
-    QPushButton *button(const char *name) const { return child<QPushButton>(form.get(), name); }
-    QCheckBox *box(const char *name) const { return child<QCheckBox>(form.get(), name); }
-    QPlainTextEdit *memo() const { return child<QPlainTextEdit>(form.get(), "memDCnote"); }
-    void click(const char *name) const
-    {
-        QPushButton *b = button(name);
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Checks an option with the space key, as a keyboard user does.
-    void choose(const char *name) const
-    {
-        QCheckBox *option = box(name);
-        option->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(option, Qt::Key_Space);
-        ASSERT_TRUE(option->isChecked()) << name;
-    }
-    void typeInto(const char *name, const QString &text) const
-    {
-        QWidget *w = widget(name);
-        w->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(w, text);
-    }
+    void open() { start("1"); }
     bool signEnabled() const { return button("btnDCsign")->isEnabled(); }
-    void shoot(const char *name) const
-    {
-        cvn::test::saveScreenshot(*form, s("corvane-") + s(name) + s(".png"));
-    }
 };
 
 TEST(Discharge, StartingShowsTheOptionsAndDiscontinuedByNeedsAReason)
 {
-    ExitPage p;
+    DischargePage p;
     p.open();
     p.click("btnDCstart");
     auto *editor = child<TfraNoteEditor>(p.form.get(), "gbxDC");
@@ -134,7 +80,7 @@ TEST(Discharge, StartingShowsTheOptionsAndDiscontinuedByNeedsAReason)
 
 TEST(Discharge, OtherIsSignedOnlyOnceAReasonIsTyped)
 {
-    ExitPage p;
+    DischargePage p;
     p.open();
     p.click("btnDCstart");
     p.choose("ckbOther");
@@ -165,7 +111,7 @@ TEST(Discharge, OtherIsSignedOnlyOnceAReasonIsTyped)
 
 TEST(Discharge, AMoveIsComposedFiledWithConfirmDischargeAndChecksDcFromClinic)
 {
-    ExitPage p;
+    DischargePage p;
     p.open();
     p.click("btnDCstart");
     p.choose("ckbPMove");

@@ -7,7 +7,7 @@
 #include "app/notes/fraNoteEditor.h"
 #include "broker/scramble.h"
 #include "common/clock.h"
-#include "corvane_rig.h"
+#include "exit_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,72 +24,26 @@ namespace {
 
 using namespace corvane_test;
 
-const QDateTime kNow(QDate(2026, 12, 22), QTime(9, 30));
-
-// The record with its indication and goal, so that a note may be written.
-QStringList recordWithIndication()
+struct NotePage : ExitPage
 {
-    QStringList heading(21);
-    heading[1] = s("2.0-3.0");
-    heading[2] = s("ATRIAL FIBRILLATION=I48.91");
-    heading[18] = s("0|");
-    return {s("^memo"), s("^Falls"), s("^"), heading.join(u'^'), s("^"), s("0^")};
-}
-
-struct ExitPage
-{
-    cvn::FixedClock clock {kNow};
-    CorvaneRig rig;
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<TfrmCorvane> form;
-
     void open()
     {
-        rig.server.answer(s("QXKT1 ACDATA"), recordWithIndication());
-        rig.server.answer(s("QXKT SIGCHECK"), {s("0")});
-        rig.server.answer(s("DQM CREATE RECORD"), {s("4711")});
         rig.server.answer(s("DQM UPDATE RECORD"), {s("4711")});
         rig.server.answer(s("DQM SIGN RECORD"), {s("1")});
         rig.server.answer(s("DQM DELETE RECORD"), {s("0")});
-        form = rig.start();
-        ASSERT_FALSE(form->startupEnded());
-        cvn::test::show(*form);
-        showExit();
+        start("0");
         // This visit files no encounter data, so no visit type is needed for a note.
-        auto *none = child<QCheckBox>(form.get(), "ckbNone");
+        auto *none = box("ckbNone");
         if (!none->isChecked())
             QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(4, none->height() / 2));
         ASSERT_TRUE(none->isChecked());
         rig.server.clearRequests();
     }
-    void showExit() const { tabs()->setCurrentWidget(widget("tsExit")); }
-    QTabWidget *tabs() const { return child<QTabWidget>(form.get(), "pcMain"); }
-    QWidget *widget(const char *name) const { return child<QWidget>(form.get(), name); }
-    QPushButton *button(const char *name) const { return child<QPushButton>(form.get(), name); }
-    QPlainTextEdit *memo() const { return child<QPlainTextEdit>(form.get(), "memDCnote"); }
-    QLineEdit *code() const { return child<QLineEdit>(form.get(), "edtSigDC"); }
-    void click(const char *name) const
-    {
-        QPushButton *b = button(name);
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Types into the focused control, through the window.
-    void type(const QString &text) const
-    {
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClicks(focus, text);
-    }
-    void shoot(const char *name) const
-    {
-        cvn::test::saveScreenshot(*form, s("corvane-") + s(name) + s(".png"));
-    }
 };
 
 TEST(NoteEditor, TheClinicNoteIsComposedSubmittedWithTheCodeAndTheControlsComeBack)
 {
-    ExitPage p;
+    NotePage p;
     p.open();
     p.rig.server.answer(s("QXKT SIGCHECK"), {s("1")});
     EXPECT_TRUE(p.widget("btnComp")->isVisible());
@@ -174,7 +128,7 @@ TEST(NoteEditor, TheClinicNoteIsComposedSubmittedWithTheCodeAndTheControlsComeBa
 
 TEST(NoteEditor, AWrongCodeIsRefusedAndEmptiedAndNothingIsCreated)
 {
-    ExitPage p;
+    NotePage p;
     p.open();
     p.click("btnIntakeNote");
     // The start note of an established patient goes straight to the signature.
@@ -203,7 +157,7 @@ TEST(NoteEditor, AWrongCodeIsRefusedAndEmptiedAndNothingIsCreated)
 
 TEST(NoteEditor, AnEditedNoteIsKeptWhenTheExitPageIsShownAgain)
 {
-    ExitPage p;
+    NotePage p;
     p.open();
     p.click("btnInterimNote");
     const QString risks = s(" Secondary Indication(s)/Risks:");
@@ -230,7 +184,7 @@ TEST(NoteEditor, AnEditedNoteIsKeptWhenTheExitPageIsShownAgain)
 // discharged patient stays hidden after the editor closed (a plain toggle would show it).
 TEST(NoteEditor, ControlsHiddenForAnotherReasonStayHiddenAroundTheEditor)
 {
-    ExitPage p;
+    NotePage p;
     p.open();
     p.tabs()->setCurrentWidget(p.widget("tsUp"));
     auto *discharge = child<QCheckBox>(p.form.get(), "ckbDC");
@@ -250,7 +204,7 @@ TEST(NoteEditor, ControlsHiddenForAnotherReasonStayHiddenAroundTheEditor)
 
 TEST(NoteEditor, AnEmptyCodeAsksAndNoAtCloseDeletesTheNote)
 {
-    ExitPage p;
+    NotePage p;
     p.open();
     p.click("btnInterimNote");
     p.boxes.expect(s("Would you like to save your note without signing?"), IDYES);
