@@ -9,7 +9,7 @@
 // after the other with the same clients and message sizes, so that both see the machine in
 // the same state, and the ratio is given as min/median/max over the rounds.
 #include "server/core/database.h"
-#include "server/core/scramble.h"
+#include "tessel_wire.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -32,76 +32,18 @@
 
 namespace {
 
+using namespace cvn::bench;
+
 constexpr int kClients = 16;
 constexpr int kCallsPerClient = 250;
 constexpr int kIdleConnections = 400;
 
-QByteArray ss(const QByteArray &t)
-{
-    return char(t.size()) + t;
-}
-
-QByteArray ls(const QByteArray &t)
-{
-    return QByteArray::number(t.size()).rightJustified(3, '0') + t;
-}
-
-const QByteArray kConnect = "[ZRQ]10304" + ss("TCPConnect") + "50" + ls("127.0.0.1") + "f0"
-    + ls("0") + "f0" + ls("bench") + "f\x04";
 const QByteArray kImHere = "[ZRQ]11302" + ss("1.106") + ss("ZRQ IM HERE") + "54f\x04";
 const QByteArray kImHereReply("\0\0"
                               "1\x04",
                               4);
 
-QByteArray literal(const QByteArray &v)
-{
-    return '0' + ls(v) + 'f';
-}
-
-QByteArray call(const QByteArray &name, const QByteArray &params)
-{
-    return "[ZRQ]11302" + ss("1.108") + ss(name) + '5' + params + '\x04';
-}
-
-QByteArray scrambled(const QByteArray &plain)
-{
-    return cvn::srv::scramble(QString::fromLatin1(plain), 7, 15).toLatin1();
-}
-
 const QByteArray kAcdata = call("QXKT1 ACDATA", literal("1001") + literal("3261222"));
-
-int connectTo(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-// Sends the request and reads one reply that ends with EOT (kept in reply when given).
-bool roundTrip(int fd, const QByteArray &request, QByteArray *reply = nullptr)
-{
-    if (::send(fd, request.constData(), static_cast<size_t>(request.size()), 0) != request.size())
-        return false;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return false;
-        if (reply)
-            reply->append(buf, n);
-        if (buf[n - 1] == '\x04')
-            return true;
-    }
-}
 
 // 16 clients, each kCallsPerClient calls; false when any call failed.
 bool hammer(quint16 port, bool handshake)
@@ -209,79 +151,30 @@ private:
     std::thread m_thread;
 };
 
-// The real server on a temporary demo database.
-class ServerProcess
+// The real server on a temporary demo database, with about 284 KB of indications before
+// October 2015 for the large replies.
+bool addLargeIndications(const QString &db)
 {
-public:
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESSEL_SERVER_HASH_COST"), QStringLiteral("min"));
-        const QString db = m_dir.filePath(QStringLiteral("bench.db"));
-        QProcess init;
-        init.setProcessEnvironment(env);
-        init.start(QStringLiteral(TESSEL_SERVER_EXE),
-                   {QStringLiteral("init"), QStringLiteral("--database"), db,
-                    QStringLiteral("--demo-data"), QStringLiteral(TESSEL_DEMO_DATA)});
-        if (!init.waitForFinished(30000) || init.exitCode() != 0)
-            return false;
-        {
-            // About 284 KB of indications before October 2015, for the large replies.
-            cvn::srv::Database d;
-            QString error;
-            if (!d.open(db, false, error))
-                return false;
-            d.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                         "WHERE i < 4000) INSERT INTO indications(text, code, code_system) "
-                         "SELECT 'GENERATED INDICATION ' || i || ' OF THE LARGE REPLY "
-                         "BENCHMARK, LONG ENOUGH', 'X' || i, 'ICD-9-CM' FROM n");
-        }
-        m_server.setProcessEnvironment(env);
-        // The log goes to a file as it would in service.
-        m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
-        // SERVER_BENCH_LOG_CALLS=1 measures with the per-call log line written.
-        QStringList args {QStringLiteral("serve"), QStringLiteral("--database"), db,
-                          QStringLiteral("--port"), QStringLiteral("0")};
-        if (qEnvironmentVariableIntValue("SERVER_BENCH_LOG_CALLS") == 1)
-            args << QStringLiteral("--log-level") << QStringLiteral("calls");
-        m_server.start(QStringLiteral(TESSEL_SERVER_EXE), args);
-        if (!m_server.waitForStarted())
-            return false;
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(5000)) { }
-        const QByteArray line = m_server.readLine().trimmed();
-        m_port = static_cast<quint16>(line.mid(line.lastIndexOf(' ') + 1).toUInt());
-        return m_port != 0;
-    }
-    ~ServerProcess()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    quint16 port() const { return m_port; }
+    cvn::srv::Database d;
+    QString error;
+    if (!d.open(db, false, error))
+        return false;
+    d.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                 "WHERE i < 4000) INSERT INTO indications(text, code, code_system) "
+                 "SELECT 'GENERATED INDICATION ' || i || ' OF THE LARGE REPLY "
+                 "BENCHMARK, LONG ENOUGH', 'X' || i, 'ICD-9-CM' FROM n");
+    return true;
+}
 
-    // Resident memory of the server process in bytes.
-    qint64 residentBytes() const
-    {
-        QFile status(u"/proc/" + QString::number(m_server.processId()) + u"/status");
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-        return 0;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    quint16 m_port = 0;
-};
-
-ServerProcess &server()
+TesselProcess &server()
 {
-    static ServerProcess s;
-    static const bool started = s.start();
+    static TesselProcess s;
+    // SERVER_BENCH_LOG_CALLS=1 measures with the per-call log line written.
+    static const bool started = s.start(
+        QStringLiteral(TESSEL_SERVER_EXE), QStringLiteral(TESSEL_DEMO_DATA), addLargeIndications,
+        qEnvironmentVariableIntValue("SERVER_BENCH_LOG_CALLS") == 1
+            ? QStringList {QStringLiteral("--log-level"), QStringLiteral("calls")}
+            : QStringList {});
     if (!started)
         std::fprintf(stderr, "server_bench: tessel-server did not start\n");
     return s;
@@ -325,7 +218,7 @@ void BM_TesselImHere(benchmark::State &state)
 
 void BM_IdleConnectionMemory(benchmark::State &state)
 {
-    ServerProcess &s = server();
+    TesselProcess &s = server();
     if (s.port() == 0) {
         state.SkipWithError("server not running");
         return;
@@ -411,7 +304,7 @@ std::vector<RatioLine> g_clinicRatios;
 
 void BM_ClinicCallRatio(benchmark::State &state)
 {
-    ServerProcess &s = server();
+    TesselProcess &s = server();
     if (s.port() == 0) {
         state.SkipWithError("server not running");
         return;
@@ -490,7 +383,7 @@ double meanCallMicros(int fd, int calls)
 
 void BM_LargeReplies(benchmark::State &state)
 {
-    ServerProcess &s = server();
+    TesselProcess &s = server();
     if (s.port() == 0) {
         state.SkipWithError("server not running");
         return;
