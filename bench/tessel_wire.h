@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server/core/scramble.h"
+#include "tests/integration/server/raw_client.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,20 +19,10 @@
 
 namespace cvn::bench {
 
-inline QByteArray ss(const QByteArray &t)
-{
-    return char(t.size()) + t;
-}
-
-inline QByteArray ls(const QByteArray &t)
-{
-    return QByteArray::number(t.size()).rightJustified(3, '0') + t;
-}
-
-inline QByteArray literal(const QByteArray &v)
-{
-    return '0' + ls(v) + 'f';
-}
+// The encoders of the protocol tests, so that both write the same bytes.
+using rawclient::literal;
+using rawclient::ls;
+using rawclient::ss;
 
 inline QByteArray call(const QByteArray &name, const QByteArray &params)
 {
