@@ -3,6 +3,8 @@
 // the instructions shown for a new patient (pnlNewPt).
 #pragma once
 
+#include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 class QDate;
@@ -45,6 +47,9 @@ public:
 Q_SIGNALS:
     // A mouse press on the page (the main window leaves stay-on-top).
     void pressed();
+    // A reminder was stored with "QXKT2 REMIND" and the user chose to exit: the main window
+    // closes.
+    void exitRequested();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -55,6 +60,13 @@ private:
     void buildNewPatientPanel();
     void ToggleDemVisible(bool shown);
     void btnCloseInstrClick();
+    void btnRemindClick();
+    void btnRemOKClick();
+    void btnRemClearClick();
+    void btnRemCanClick();
+    // Hides the reminder panel and gives the focus back to the button.
+    void closeReminderPanel();
+    void focusMoved(QWidget *old, QWidget *now);
 
     cvn::VisitSession &m_session;
     QFrame *pnlChart = nullptr;
@@ -71,6 +83,12 @@ private:
     QPushButton *btnRemClear = nullptr;
     QPushButton *btnRemOK = nullptr;
     QPushButton *btnRemCan = nullptr;
+    // What the panel showed when it opened: Cancel puts it back.
+    QString m_openedText;
+    QDate m_openedDate;
+    // The last control of this window that had the focus (the panel is "entered" when the
+    // focus comes from one outside it).
+    QPointer<QWidget> m_lastFocus;
 
     QFrame *pnlNewPt = nullptr;
     QPlainTextEdit *memNewPtInst = nullptr;
