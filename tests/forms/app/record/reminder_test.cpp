@@ -372,8 +372,10 @@ TEST(Reminders, EnteringThePanelIsSpokenOnlyToAScreenReader)
         }
         cvn::setSpeaker({});
         cvn::setScreenReaderProbes({});
+        // Opened twice: said twice, and nothing else.
         const QString hint = s("Enter the date of the Reminder.");
-        EXPECT_EQ(spoken, reader ? (QStringList {hint, hint}) : QStringList {});
+        EXPECT_EQ(spoken.join(s(" | ")).toStdString(),
+                  reader ? QString(hint + s(" | ") + hint).toStdString() : std::string());
     }
 }
 
