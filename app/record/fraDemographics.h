@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QDate;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
