@@ -3,11 +3,13 @@
 #include "app/record/chartpanel.h"
 #include "app/record/heading.h"
 #include "app/record/pagewidgets.h"
+#include "app/record/reminder.h"
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "controls/inrchart.h"
 #include "controls/qn508statictext.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -98,11 +100,9 @@ void TfraDemographics::buildChartAndFigures()
 
     figures->addStretch();
 
-    btnRemind = named(new QPushButton(QStringLiteral("Set &Reminder"), this), "btnRemind");
+    btnRemind = named(new QPushButton(cvn::reminderButtonCaption(false), this), "btnRemind");
     btnRemind->setMinimumWidth(
         btnRemind->fontMetrics().horizontalAdvance(QStringLiteral("View Reminder")) + 16);
-    // Setting and viewing a reminder come with the reminders.
-    btnRemind->setEnabled(false);
     figures->addWidget(btnRemind, 0, Qt::AlignBottom);
 }
 
@@ -131,8 +131,6 @@ void TfraDemographics::buildReminder()
         named(new QPushButton(QStringLiteral("C&lear Reminder"), pnlRemind), "btnRemClear");
     btnRemOK = named(new QPushButton(QStringLiteral("&OK"), pnlRemind), "btnRemOK");
     btnRemCan = named(new QPushButton(QStringLiteral("&Cancel"), pnlRemind), "btnRemCan");
-    for (QPushButton *b : {btnRemClear, btnRemOK, btnRemCan})
-        b->setEnabled(false);
     grid->addWidget(lblRemDate, 0, 0);
     grid->addWidget(dtpRemind, 0, 1);
     grid->addWidget(lblRemindText, 1, 0, 1, 2);
@@ -145,6 +143,103 @@ void TfraDemographics::buildReminder()
     grid->addLayout(buttons, 3, 0, 1, 2);
     pnlRemind->setGeometry(300, 8, 296, 210);
     pnlRemind->hide();
+    // Tab runs through the panel in its reading order.
+    QWidget::setTabOrder(dtpRemind, memRemind);
+    QWidget::setTabOrder(memRemind, btnRemClear);
+    QWidget::setTabOrder(btnRemClear, btnRemOK);
+    QWidget::setTabOrder(btnRemOK, btnRemCan);
+    memRemind->setTabChangesFocus(true);
+
+    connect(btnRemind, &QPushButton::clicked, this, &TfraDemographics::btnRemindClick);
+    connect(btnRemOK, &QPushButton::clicked, this, &TfraDemographics::btnRemOKClick);
+    connect(btnRemClear, &QPushButton::clicked, this, &TfraDemographics::btnRemClearClick);
+    connect(btnRemCan, &QPushButton::clicked, this, &TfraDemographics::btnRemCanClick);
+    connect(qApp, &QApplication::focusChanged, this, &TfraDemographics::focusMoved);
+}
+
+void TfraDemographics::btnRemindClick()
+{
+    pnlRemind->show();
+    pnlRemind->raise();
+    if (btnRemind->text() == cvn::reminderButtonCaption(false))
+        dtpRemind->setDate(cvn::today());
+    m_openedText = memRemind->toPlainText();
+    m_openedDate = dtpRemind->date();
+    dtpRemind->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraDemographics::btnRemOKClick()
+{
+    if (!m_session.running())
+        return;
+    const QStringList lines = cvn::memoLines(memRemind->toPlainText());
+    if (const std::optional<cvn::ReminderRefusal> refusal =
+            cvn::checkReminder(lines, dtpRemind->date(), cvn::today())) {
+        m_session.showMessage(refusal->message);
+        QWidget *fix = refusal->field == cvn::ReminderRefusal::Field::Text
+            ? static_cast<QWidget *>(memRemind)
+            : static_cast<QWidget *>(dtpRemind);
+        fix->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    cvn::RunValues &values = m_session.values();
+    cvn::setReminder(values);
+    closeReminderPanel();
+    btnRemind->setText(cvn::reminderButtonCaption(true));
+    m_session.showMessage(cvn::reminderSetMessage());
+    // A patient being added is not in the clinic's file yet: the reminder goes with the
+    // heading when the visit is completed or saved.
+    if (values.IsNewPatient)
+        return;
+    if (m_session.showMessage(cvn::exitNowQuestion()) != IDYES)
+        return;
+    // Closing files no heading, so the reminder goes on its own here, and only once it is
+    // stored does the program end; a failure (shown) leaves it for the heading.
+    if (!m_session.guardedCall(QStringLiteral("QXKT2 REMIND"),
+                               cvn::remindParameters(values.PatientId, dtpRemind->date(), lines)))
+        return;
+    Q_EMIT exitRequested();
+}
+
+void TfraDemographics::btnRemClearClick()
+{
+    if (!m_session.running())
+        return;
+    cvn::clearReminder(m_session.values());
+    memRemind->clear();
+    dtpRemind->setDate(cvn::today());
+    closeReminderPanel();
+    btnRemind->setText(cvn::reminderButtonCaption(false));
+    m_session.showMessage(cvn::reminderClearedMessage());
+}
+
+void TfraDemographics::btnRemCanClick()
+{
+    // What was typed since the panel opened is dropped: a set reminder would otherwise be
+    // filed with the heading in its cancelled form.
+    memRemind->setPlainText(m_openedText);
+    dtpRemind->setDate(m_openedDate);
+    closeReminderPanel();
+}
+
+void TfraDemographics::closeReminderPanel()
+{
+    const bool hadFocus = pnlRemind->isAncestorOf(QApplication::focusWidget());
+    pnlRemind->hide();
+    if (hadFocus)
+        btnRemind->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraDemographics::focusMoved(QWidget * /*old*/, QWidget *now)
+{
+    // Only moves inside this window count: a message box or the date picker's calendar
+    // taking the focus and giving it back is no entering.
+    if (!now || now->window() != window())
+        return;
+    const bool wasInside = m_lastFocus && pnlRemind->isAncestorOf(m_lastFocus);
+    m_lastFocus = now;
+    if (!wasInside && pnlRemind->isAncestorOf(now))
+        m_session.speak(cvn::reminderSpokenHint());
 }
 
 void TfraDemographics::buildNewPatientPanel()
@@ -210,7 +305,7 @@ void TfraDemographics::showReminder(const QDate &date, const QStringList &lines)
 {
     dtpRemind->setDate(date);
     memRemind->setPlainText(lines.join(u'\n'));
-    btnRemind->setText(QStringLiteral("View &Reminder"));
+    btnRemind->setText(cvn::reminderButtonCaption(true));
 }
 
 void TfraDemographics::mousePressEvent(QMouseEvent *event)

@@ -3,9 +3,10 @@
 // the instructions shown for a new patient (pnlNewPt).
 #pragma once
 
+#include <QDate>
+#include <QPointer>
 #include <QWidget>
 
-class QDate;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
@@ -45,6 +46,9 @@ public:
 Q_SIGNALS:
     // A mouse press on the page (the main window leaves stay-on-top).
     void pressed();
+    // A reminder was stored with "QXKT2 REMIND" and the user chose to exit: the main window
+    // closes.
+    void exitRequested();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -55,6 +59,13 @@ private:
     void buildNewPatientPanel();
     void ToggleDemVisible(bool shown);
     void btnCloseInstrClick();
+    void btnRemindClick();
+    void btnRemOKClick();
+    void btnRemClearClick();
+    void btnRemCanClick();
+    // Hides the reminder panel and gives the focus back to the button.
+    void closeReminderPanel();
+    void focusMoved(QWidget *old, QWidget *now);
 
     cvn::VisitSession &m_session;
     QFrame *pnlChart = nullptr;
@@ -71,6 +82,12 @@ private:
     QPushButton *btnRemClear = nullptr;
     QPushButton *btnRemOK = nullptr;
     QPushButton *btnRemCan = nullptr;
+    // What the panel showed when it opened: Cancel puts it back.
+    QString m_openedText;
+    QDate m_openedDate;
+    // The last control of this window that had the focus (the panel is "entered" when the
+    // focus comes from one outside it).
+    QPointer<QWidget> m_lastFocus;
 
     QFrame *pnlNewPt = nullptr;
     QPlainTextEdit *memNewPtInst = nullptr;

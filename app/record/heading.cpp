@@ -1,5 +1,6 @@
 #include "app/record/heading.h"
 
+#include "app/record/reminder.h"
 #include "common/workstation.h"
 
 namespace cvn {
@@ -28,7 +29,10 @@ HeadingCall buildHeading(const HeadingInputs &in)
 {
     HeadingCall call;
     call.nextDrawText = nextDrawTextOf(in.nextDrawDate, in.apptTimeText, in.discharged);
-    const bool reminder = in.reminderState == 1 && !in.reminderLines.isEmpty();
+    // A reminder goes only while it is set and says something; otherwise both fields are
+    // empty, which removes a stored one (a cleared reminder, state 2).
+    const QStringList reminderLines = reminderLinesToFile(in.reminderLines);
+    const bool reminder = in.reminderState == 1 && !reminderLines.isEmpty();
 
     QStringList pieces(20);
     pieces[0] = in.patientId;
@@ -60,7 +64,7 @@ HeadingCall buildHeading(const HeadingInputs &in)
         joinedIf(in.specialInstructionsChanged, in.specialInstructions),
         joinedIf(in.risksChanged, in.risks),
         joinedIf(in.peopleChanged, in.people),
-        joinedIf(reminder, in.reminderLines),
+        joinedIf(reminder, reminderLines),
         in.bridgingEligible ? QStringLiteral("1") : QStringLiteral("0"),
         in.bridgingLines.join(u'^'),
         in.clinicLocation.section(u';', 0, 0),

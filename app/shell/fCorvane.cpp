@@ -158,6 +158,8 @@ void TfrmCorvane::buildWindow()
     }
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCorvane::pcMainChange);
     connect(tsDem, &TfraDemographics::pressed, this, &TfrmCorvane::leaveStayOnTop);
+    // "Exit Now?" after a reminder was stored: the usual close (chart lock, pending note).
+    connect(tsDem, &TfraDemographics::exitRequested, this, &TfrmCorvane::endAtRuntime);
     connect(pnlTop, &TfraHeader::userClicked, this, &TfrmCorvane::leaveStayOnTop);
     connect(pnlTop, &TfraHeader::endProgramRequested, this, &TfrmCorvane::endAtRuntime);
     connect(tsInfo->complications(), &TfraComplications::endProgramRequested, this,

@@ -7,7 +7,8 @@ namespace cvn {
 
 std::optional<AppMessage> takeActivationReminder(RunValues &values)
 {
-    if (values.ReminderState != 2)
+    // State 2 is also a reminder the user cleared: it has no message, and nothing is said.
+    if (values.ReminderState != 2 || values.ReminderMessage.isEmpty())
         return std::nullopt;
     values.ReminderState = 1;
     return AppMessage {values.ReminderMessage, QStringLiteral("Reminder"),

@@ -15,7 +15,9 @@
 namespace cvn {
 
 // The reminder announced on activation: only while it is due and not yet shown
-// (ReminderState 2); it is then marked shown (1), so later activations say nothing.
+// (ReminderState 2 with its message); it is then marked shown (1), so later activations say
+// nothing. A reminder cleared by the user is state 2 too, but without a message: the window
+// is activated again after every message box, and a cleared reminder must not come back.
 std::optional<AppMessage> takeActivationReminder(RunValues &values);
 
 // On activation the outside-lab page is shown instead of the new-entry page when an

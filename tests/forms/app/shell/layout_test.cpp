@@ -90,7 +90,7 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
                                   s("(541) 555-0199 x1234"), true});
              child<TfraDemographics>(form.get(), "tsDem")
                  ->showReminder(QDate::currentDate(), {s("Call about the CBC")});
-             showAll({"pnlRemind"});
+             child<QPushButton>(form.get(), "btnRemind")->click();
          },
          {s("lblComplex"), s("lblTemp"), s("sbxPMsg"), s("lblPMsg"), s("lblSadr1"), s("lblCSZ"),
           s("lblWfone"), s("pnlRemind"), s("lblRemDate"), s("dtpRemind"), s("lblRemindText"),

@@ -71,7 +71,7 @@ TEST(Heading, DischargeAndReminderAndTimeCases)
         const char *name;
         bool discharged;
         int reminderState;
-        bool reminderLines;
+        const char *reminderText; // memRemind's text
         const char *apptTime;
         const char *piece4;
         const char *piece10;
@@ -79,13 +79,20 @@ TEST(Heading, DischargeAndReminderAndTimeCases)
         const char *key5;
     } cases[] = {
         // Discharged: no next draw and level 2 whatever the complexity buttons said.
-        {"discharged", true, 0, false, "2:30 PM", "", "2", "", ""},
-        {"12-hour time", false, 0, false, "2:30 PM", "12/29/26@2:30 PM", "1", "", ""},
-        {"24-hour time", false, 0, false, "14:30", "12/29/26@14:30", "1", "", ""},
-        // A reminder that is due (state 2) or has no text is not filed with the heading.
-        {"reminder due", false, 2, true, "", "12/29/26", "1", "", ""},
-        {"reminder without text", false, 1, false, "", "12/29/26", "1", "", ""},
-        {"reminder stored", false, 1, true, "", "12/29/26", "1", "1/15/27", "see Dr"},
+        {"discharged", true, 0, "", "2:30 PM", "", "2", "", ""},
+        {"12-hour time", false, 0, "", "2:30 PM", "12/29/26@2:30 PM", "1", "", ""},
+        {"24-hour time", false, 0, "", "14:30", "12/29/26@14:30", "1", "", ""},
+        // Only a set reminder with text is filed; a cleared one (2), a due one not yet shown
+        // (2) and none at all (0) send both fields empty, which removes a stored reminder.
+        {"reminder due", false, 2, "see Dr", "", "12/29/26", "1", "", ""},
+        {"reminder cleared", false, 2, "", "", "12/29/26", "1", "", ""},
+        {"no reminder", false, 0, "see Dr", "", "12/29/26", "1", "", ""},
+        {"reminder without text", false, 1, "", "", "12/29/26", "1", "", ""},
+        {"reminder of empty lines", false, 1, "\n\n", "", "12/29/26", "1", "", ""},
+        {"reminder stored", false, 1, "see Dr", "", "12/29/26", "1", "1/15/27", "see Dr"},
+        // The stored list ends at its first empty piece: an empty line would cut off the rest.
+        {"reminder with an empty line", false, 1, "see Dr\n\nbring list\n", "", "12/29/26", "1",
+         "1/15/27", "see Dr^bring list"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +100,7 @@ TEST(Heading, DischargeAndReminderAndTimeCases)
         in.discharged = c.discharged;
         in.apptTimeText = s(c.apptTime);
         in.reminderState = c.reminderState;
-        if (c.reminderLines)
-            in.reminderLines = {s("see Dr")};
+        in.reminderLines = memoLines(s(c.reminderText));
         in.reminderDate = QDate(2027, 1, 15);
         const HeadingCall call = buildHeading(in);
         const QStringList pieces = call.record.split(u'^');
