@@ -68,6 +68,13 @@ private:
             if (modal && modal != m_before) {
                 m_ran = true;
                 m_target = modal;
+                // On a loaded machine the window may be modal before it has the keyboard; the
+                // action sends keys to the focused control, so it waits for that (bounded).
+                QElapsedTimer activation;
+                activation.start();
+                while ((QApplication::activeWindow() != modal || !QApplication::focusWidget())
+                       && activation.elapsed() < 2000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 10);
                 m_clock.restart();
                 m_action(modal);
                 return;
