@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QValidator>
 
@@ -443,14 +444,19 @@ void TfraFlowsheet::btnEditClick()
 
 void TfraFlowsheet::setEditMode(bool on)
 {
-    QFontMetrics fm = btnEdit->fontMetrics();
-    const auto widthFor = [&](int design) {
-        // The design width, or what the caption needs in a larger font.
-        const QSize text = fm.size(Qt::TextShowMnemonic, btnEdit->text());
-        return std::max(design,
-                        btnEdit->style()
-                            ->sizeFromContents(QStyle::CT_PushButton, nullptr, text, btnEdit)
-                            .width());
+    const auto widthFor = [this](int design) {
+        // The design width, or what the caption needs in a larger font (the style's own
+        // minimum width for any captioned button is no measure of the caption).
+        QStyleOptionButton option;
+        option.initFrom(btnEdit);
+        option.text = btnEdit->text();
+        option.rect = QRect(0, 0, 200, 30);
+        const QStyle *style = btnEdit->style();
+        const int frame =
+            200 - style->subElementRect(QStyle::SE_PushButtonContents, &option, btnEdit).width();
+        const int needed = btnEdit->fontMetrics().size(Qt::TextShowMnemonic, option.text).width()
+            + style->pixelMetric(QStyle::PM_ButtonMargin, &option, btnEdit) + frame;
+        return std::max(design, needed);
     };
     if (on) {
         btnEdit->setText(QStringLiteral("Edit &Complete"));
