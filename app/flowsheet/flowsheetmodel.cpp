@@ -16,6 +16,15 @@ void FlowsheetModel::setFlowsheet(const FlowsheetData &data)
     endResetModel();
 }
 
+void FlowsheetModel::updateEntry(const FlowsheetData &data, int entry)
+{
+    if (entry < 0 || entry >= m_rows.size() || entry >= data.count())
+        return;
+    m_data.FlowEntries[entry] = data.FlowEntries.at(entry);
+    m_rows[entry].reset();
+    Q_EMIT dataChanged(index(entry, 0), index(entry, kFlowColumns - 1));
+}
+
 const FlowsheetModel::RowTexts &FlowsheetModel::rowTexts(int row) const
 {
     std::optional<RowTexts> &texts = m_rows[row];

@@ -24,6 +24,8 @@ public:
 
     // Replaces every row (one model reset).
     void setFlowsheet(const FlowsheetData &data);
+    // Takes entry `entry` of data again (a corrected entry): its row is worked out anew.
+    void updateEntry(const FlowsheetData &data, int entry);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -136,6 +136,7 @@ void TfrmCorvane::buildWindow()
     tsDem = new TfraDemographics(m_session, pcMain);
     tsUp = new TfraPreferences(m_session, pcMain);
     tsFlow = new TfraFlowsheet(m_session, pcMain);
+    tsFlow->setLogCall(m_services.directParamsCall);
     tsInfo = new TfraEnterInfo(m_session, pcMain);
     tsExit = new TfraExit(m_session, pcMain);
     tsSTAT = new TfraUtilities(m_session, pcMain);

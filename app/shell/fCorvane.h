@@ -50,6 +50,8 @@ struct CorvaneServices
     std::function<QStringList(const QString &, const QList<QPair<QString, QString>> &)> listCall;
     // A procedure with literal and list parameters, through the call log.
     cvn::VisitSession::ParamsCall paramsCall;
+    // The same on the broker directly, outside the call log (the flowsheet's corrections).
+    cvn::VisitSession::ParamsCall directParamsCall;
     // Whether the connection to the server is still there.
     std::function<bool()> connected;
     std::function<bool(const QString &key)> hasSecurityKey;

@@ -110,6 +110,34 @@ QStringList callWithParameters(const QString &procedure,
     return RPCResults();
 }
 
+QStringList callDirectWithParameters(const QString &procedure,
+                                     const QList<VisitSession::CallParameter> &parameters)
+{
+    BusyCursor busy;
+    TZEDOvorod *broker = SharedBroker();
+    if (!broker || !broker->Connected())
+        throw makeBrokerError(QStringLiteral("connection lost"), 10057);
+    broker->Results.clear();
+    broker->setClearParameters(true);
+    broker->setClearResults(true);
+    broker->RemoteProcedure = procedure;
+    broker->Param.Clear();
+    int index = 0;
+    for (const VisitSession::CallParameter &p : parameters) {
+        TParamRecord &param = broker->Param[index++];
+        if (p.isList) {
+            param.PType = TParamType::list;
+            for (const auto &[subscript, value] : p.entries)
+                param.Mult[subscript] = value;
+        } else {
+            param.PType = TParamType::literal;
+            param.Value = p.literal;
+        }
+    }
+    broker->Call();
+    return broker->Results;
+}
+
 bool serverConnected()
 {
     const TZEDOvorod *broker = SharedBroker();

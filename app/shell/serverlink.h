@@ -32,6 +32,11 @@ QStringList callWithParameters(const QString &procedure,
 // The same with literal parameters before the list (a document's number and its fields).
 QStringList callWithLiteralsAndList(const QString &procedure, const QStringList &literals,
                                     const QList<QPair<QString, QString>> &entries);
+// A procedure with literal and list parameters in their order, called on the shared broker
+// directly (with the hourglass, not in the call log): the last results are cleared first and
+// the broker clears parameters and results on each call. Broker errors are thrown.
+QStringList callDirectWithParameters(const QString &procedure,
+                                     const QList<VisitSession::CallParameter> &parameters);
 // Whether the shared broker is still connected.
 bool serverConnected();
 

@@ -44,6 +44,7 @@ CorvaneServices makeServices(const QStringList &arguments)
     services.call = &callServerProcedure;
     services.listCall = &callWithListParameter;
     services.paramsCall = &callWithParameters;
+    services.directParamsCall = &callDirectWithParameters;
     services.connected = &serverConnected;
     services.installApplicationEnder = [](std::function<void()> ender) {
         setApplicationEnder(std::move(ender));

@@ -117,8 +117,8 @@ TEST(FlowsheetPage, GridColumnsAndRowsOfASmallHistory)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 5; ++c)
             EXPECT_EQ(view->model()->index(r, c).data().toString(), s(rows[r][c])) << r << c;
-    // Editing past entries is not offered yet.
-    EXPECT_FALSE(child<QPushButton>(&rig.page, "btnEdit")->isEnabled());
+    // With entries to edit, edit mode is offered.
+    EXPECT_TRUE(child<QPushButton>(&rig.page, "btnEdit")->isEnabled());
     EXPECT_EQ(child<QLabel>(&rig.page, "lblACAct")->text(),
               s("Anticoagulation Activity (in order of INR entry)"));
 }
