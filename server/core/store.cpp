@@ -83,6 +83,7 @@ const char *(*const kMigrations[])() = {
     documentSchema, // 9: documents/documentstore.cpp
     cosignSchema, // 10: documents/cosignstore.cpp
     visitSchema, // 11: visit/visitstore.cpp
+    flowsheetCorrectionSchema, // 12: record/historystore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
