@@ -352,7 +352,9 @@ int cmdInit(const QStringList &args)
             removeAll();
             return fail(error);
         }
-        if (!demoPath.isEmpty() && !loadDemoData(store, demoPath, cost, error)) {
+        if (!demoPath.isEmpty()
+            && (!loadDemoData(store, demoPath, cost, error)
+                || !loadGeneratedDemoData(store, demoPath, error))) {
             removeAll();
             return fail(error);
         }

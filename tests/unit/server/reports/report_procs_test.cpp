@@ -3,11 +3,12 @@
 // the 45th day, a newest visit deleted or still in progress, "<" and ">" values, another
 // clinic's and discharged patients). The expected figures come from the test's own list of
 // what it inserted, never from the server's queries. Then the answers to day counts that
-// are no number.
+// are no number, and the large demo clinic's generator.
 #include "server/core/dates.h"
 #include "server/patient/clinicstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
+#include "server/reports/reportsdemo.h"
 #include "server/reports/reportstore.h"
 #include "tests/unit/server/procedure_rig.h"
 
@@ -350,6 +351,45 @@ TEST_F(ReportProcsTest, DayCountsThatAreNoNumberGetOneLineToShow)
         EXPECT_TRUE(o.error.contains(u"no clinic")) << o.error.toStdString();
     }
     EXPECT_FALSE(call(s("QXKT2 PTAPPT"), {QString()}).ok);
+}
+
+TEST_F(ReportProcsTest, TheGeneratedDemoClinicIsTheSameEveryTimeAndHasEveryKindOfPatient)
+{
+    ClinicStore(*store).addClinic(admin, {51, s("Generated"), s("GEN")});
+    ClinicStore(*store).addClinic(admin, {52, s("Generated again"), s("GEN2")});
+    GeneratedClinic spec {51, 300, 60001, 1931, today};
+    ASSERT_EQ(generateClinic(*store, spec), QString());
+    GeneratedClinic again = spec;
+    again.clinicId = 52;
+    again.firstPatient = 70001;
+    ASSERT_EQ(generateClinic(*store, again), QString());
+    EXPECT_FALSE(generateClinic(*store, spec).isEmpty()) << "the patient numbers are taken";
+
+    // The same seed makes the same figures in both clinics.
+    for (const char *days : {"30", "90"}) {
+        const QStringList a = lines(clinician, s("QXKT2 ALLGOAL"), {s(days), s("51")});
+        const QStringList b = lines(clinician, s("QXKT2 ALLGOAL"), {s(days), s("52")});
+        EXPECT_EQ(a.value(0), b.value(0));
+        EXPECT_EQ(a.size(), b.size());
+    }
+    const QStringList load = lines(clinician, s("QXKT2 PTAPPT"), {s("51")});
+    EXPECT_EQ(load, lines(clinician, s("QXKT2 PTAPPT"), {s("52")}));
+    const QStringList goal = lines(clinician, s("QXKT2 ALLGOAL"), {s("45"), s("51")});
+    const int percent = goal.value(0).toInt();
+    EXPECT_GT(percent, 45);
+    EXPECT_LT(percent, 90);
+    EXPECT_TRUE(goal.join(u'\n').contains(u"no INR")) << "some last visits have no INR";
+    // Varied days, weekdays only.
+    EXPECT_GT(load.size(), 20);
+    for (const QString &line : load)
+        EXPECT_FALSE(line.contains(u"Sat") || line.contains(u"Sun")) << line.toStdString();
+    const QStringList lost = lines(clinician, s("QXKT2 NOACT"), {s("50"), s("51")});
+    EXPECT_GT(lost.size(), 300 / 25);
+    EXPECT_LT(lost.size(), 300 / 5);
+    // A year of visits for those who come.
+    const QList<FlowsheetEntry> fs = HistoryStore(*store).flowsheet(60001 + 7);
+    ASSERT_GE(fs.size(), 8);
+    EXPECT_GE(fs.first().day.daysTo(fs.last().day), 300);
 }
 
 } // namespace
