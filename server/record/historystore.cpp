@@ -130,14 +130,16 @@ CREATE INDEX appointments_by_outcome ON appointments(patient_id, outcome);
 // Version 12: corrections of flowsheet entries. A correction never destroys what it
 // replaced: the values and lines before and after go into the history, with the DUZ and
 // name of the user who made it. A deleted entry stays, marked, so that its row and its
-// history remain; the visits the reports and percent in goal count are read through the
-// partial index of completed, undeleted entries.
+// history remain; the visits the clinic reports count are read through the partial index
+// of completed, undeleted entries, which also holds the INR and goal they read, so that a
+// report over a clinic never reads the entries' rows.
 const char *flowsheetCorrectionSchema()
 {
     return R"sql(
 ALTER TABLE flowsheet_entries ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0
     CHECK (deleted IN (0, 1));
-CREATE INDEX flowsheet_visits_by_patient ON flowsheet_entries(patient_id, day)
+CREATE INDEX flowsheet_visits_by_patient
+    ON flowsheet_entries(patient_id, day, id, inr, goal, in_progress, deleted)
     WHERE in_progress = 0 AND deleted = 0;
 CREATE TABLE flowsheet_corrections (
     id INTEGER PRIMARY KEY,

@@ -40,7 +40,7 @@ Outcome percentInGoal(CallEnv &env)
         return Outcome::result({QString(), why});
     const QDate today = clinicNow(*env.store, env.config).date();
     return Outcome::result(percentInGoalLines(
-        ReportStore(*env.store).lastVisits(*clinic, today.addDays(-*days), today)));
+        ReportStore(*env.store).percentInGoal(*clinic, today.addDays(-*days), today)));
 }
 
 Outcome clinicLoad(CallEnv &env)

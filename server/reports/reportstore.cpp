@@ -48,15 +48,38 @@ QString patientLabel(const QString &name, const QString &ssn)
     return name + u" (" + ssn.right(4) + u')';
 }
 
-bool number(const QString &text, double &out)
+// A number as INRs and goals are written ("2.4", "3", ".5"). Plain digits with at most one
+// point are read here, in tenths and hundredths exactly as the general reader would round
+// them; anything else goes to the general reader. A clinic's report reads one INR and one
+// goal per patient, and the general reader costs more than the rest of the report.
+bool number(QStringView text, double &out)
 {
-    bool ok = false;
-    out = text.toDouble(&ok);
-    return ok && std::isfinite(out);
+    qint64 digits = 0;
+    int decimals = -1, count = 0;
+    for (QChar c : text) {
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else if (c >= u'0' && c <= u'9' && count < 15) {
+            digits = digits * 10 + (c.unicode() - u'0');
+            ++count;
+            if (decimals >= 0)
+                ++decimals;
+        } else {
+            bool ok = false;
+            out = text.toDouble(&ok);
+            return ok && std::isfinite(out);
+        }
+    }
+    if (count == 0)
+        return false;
+    static const double kScale[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    out = static_cast<double>(digits) / kScale[std::max(decimals, 0)];
+    return true;
 }
 
 // "2.0-3.0": two numbers joined by "-".
-bool goalBounds(const QString &goal, double &low, double &high)
+bool goalBounds(QStringView goal, double &low, double &high)
 {
     const qsizetype dash = goal.indexOf(u'-', 1);
     return dash > 0 && number(goal.left(dash), low) && number(goal.mid(dash + 1), high);
@@ -66,7 +89,7 @@ bool goalBounds(const QString &goal, double &low, double &high)
 
 InrKind inrAgainstGoal(const QString &inr, const QString &goal)
 {
-    const QString t = inr.trimmed();
+    const QStringView t = QStringView(inr).trimmed();
     const bool qualified = t.startsWith(u'<') || t.startsWith(u'>');
     double value = 0;
     if (!number(qualified ? t.mid(1) : t, value) || value < 0 || value == 999)
@@ -79,33 +102,45 @@ InrKind inrAgainstGoal(const QString &inr, const QString &goal)
     return value >= low && value <= high ? InrKind::InGoal : InrKind::OutOfGoal;
 }
 
-QList<LastVisit> ReportStore::lastVisits(qint64 clinicId, const QDate &from, const QDate &to)
+GoalReport ReportStore::percentInGoal(qint64 clinicId, const QDate &from, const QDate &to)
 {
-    // One probe of the partial index per patient: the newest completed, undeleted visit in
-    // the period.
+    // One probe of the covering partial index per patient gives the last visit's day, INR
+    // and goal in one text (none of them holds "^"), so no entry row is read; the names
+    // are read only for the patients listed.
     Statement st(m_db,
-                 "SELECT p.id, p.name, p.ssn, f.day, f.inr, f.goal, r.goal_low, r.goal_high "
+                 "SELECT (SELECT v.day || '^' || v.inr || '^' || v.goal FROM flowsheet_entries v "
+                 "INDEXED BY flowsheet_visits_by_patient WHERE v.patient_id = c.patient_id "
+                 "AND v.in_progress = 0 AND v.deleted = 0 AND v.day BETWEEN ?2 AND ?3 "
+                 "ORDER BY v.day DESC, v.id DESC LIMIT 1), "
+                 "c.patient_id, p.name, p.ssn, r.goal_low, r.goal_high "
                  "FROM clinic_patients c JOIN patients p ON p.id = c.patient_id "
                  "JOIN anticoag_records r ON r.patient_id = c.patient_id "
-                 "JOIN flowsheet_entries f ON f.id = (SELECT v.id FROM flowsheet_entries v "
-                 "WHERE v.patient_id = c.patient_id AND v.in_progress = 0 AND v.deleted = 0 "
-                 "AND v.day BETWEEN ?2 AND ?3 ORDER BY v.day DESC, v.id DESC LIMIT 1) "
                  "WHERE c.clinic_id = ?1 AND p.active = 1 AND r.complexity <> 2");
     st.bind(1, clinicId).bindDay(2, from).bindDay(3, to);
-    QList<LastVisit> out;
+    GoalReport out;
     while (st.next()) {
+        if (st.isNull(0))
+            continue; // no visit in the period
+        const QString visit = st.text(0);
+        const qsizetype first = visit.indexOf(u'^'), second = visit.indexOf(u'^', first + 1);
         LastVisit v;
-        v.patientId = st.integer(0);
-        v.name = st.text(1);
-        v.ssn = st.text(2);
-        v.day = dayOfIso(st.text(3));
-        v.inr = st.text(4);
-        v.goal = st.text(5);
+        v.inr = visit.mid(first + 1, second - first - 1);
+        v.goal = visit.mid(second + 1);
         // The goal filed with the visit, or the record's when the visit has none.
         double low = 0, high = 0;
         if (!goalBounds(v.goal, low, high))
-            v.goal = st.text(6).isEmpty() ? QString() : st.text(6) + u'-' + st.text(7);
-        out.append(v);
+            v.goal = st.text(4).isEmpty() ? QString() : st.text(4) + u'-' + st.text(5);
+        v.kind = inrAgainstGoal(v.inr, v.goal);
+        ++out.visited;
+        if (v.kind == InrKind::InGoal) {
+            ++out.inGoal;
+            continue;
+        }
+        v.patientId = st.integer(1);
+        v.name = st.text(2);
+        v.ssn = st.text(3);
+        v.day = dayOfIso(visit.left(first));
+        out.notAtGoal.append(v);
     }
     return out;
 }
@@ -146,23 +181,23 @@ QList<LostPatient> ReportStore::withoutVisitSince(qint64 clinicId, const QDate &
     return out;
 }
 
-QStringList percentInGoalLines(const QList<LastVisit> &visits)
+QStringList percentInGoalLines(const GoalReport &report)
 {
-    if (visits.isEmpty())
+    if (report.visited == 0)
         return {QString()};
-    QList<const LastVisit *> notAtGoal;
-    for (const LastVisit &v : visits)
-        if (inrAgainstGoal(v.inr, v.goal) != InrKind::InGoal)
-            notAtGoal.append(&v);
-    std::sort(notAtGoal.begin(), notAtGoal.end(), [](const LastVisit *a, const LastVisit *b) {
+    QList<const LastVisit *> listed;
+    listed.reserve(report.notAtGoal.size());
+    for (const LastVisit &v : report.notAtGoal)
+        listed.append(&v);
+    std::sort(listed.begin(), listed.end(), [](const LastVisit *a, const LastVisit *b) {
         return a->name != b->name ? a->name < b->name : a->patientId < b->patientId;
     });
-    const qsizetype inGoal = visits.size() - notAtGoal.size();
-    QStringList out {QString::number(
-        std::lround(100.0 * static_cast<double>(inGoal) / static_cast<double>(visits.size())))};
-    for (const LastVisit *v : std::as_const(notAtGoal)) {
+    QStringList out {QString::number(std::lround(100.0 * static_cast<double>(report.inGoal)
+                                                 / static_cast<double>(report.visited)))};
+    out.reserve(listed.size() + 1);
+    for (const LastVisit *v : std::as_const(listed)) {
         QString line = patientLabel(v->name, v->ssn) + u"  " + shortDate(v->day) + u"  ";
-        if (inrAgainstGoal(v->inr, v->goal) == InrKind::None)
+        if (v->kind == InrKind::None)
             line += QStringLiteral("no INR");
         else
             line += u"INR " + v->inr.trimmed()

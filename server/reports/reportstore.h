@@ -27,6 +27,12 @@ const char *reportSchema();
 inline constexpr int kMaxReportDays = 999;
 std::optional<int> reportDays(const QString &text, QString &why);
 
+// Whether the INR lies within the goal, bounds included. A value with "<" or ">" lies
+// outside what the laboratory measured and is out of goal; InrKind::None is a visit
+// without a usable INR (empty, not a number, 999).
+enum class InrKind { InGoal, OutOfGoal, None };
+InrKind inrAgainstGoal(const QString &inr, const QString &goal);
+
 // A patient's last visit within the period, as percent in goal reads it.
 struct LastVisit
 {
@@ -36,6 +42,16 @@ struct LastVisit
     QDate day;
     QString inr;
     QString goal; // the visit's goal, else the record's ("2.0-3.0"); empty when neither
+    InrKind kind = InrKind::None;
+};
+
+// Percent in goal: how many patients had a visit in the period, how many of them were in
+// goal at the last one, and the last visits of the others.
+struct GoalReport
+{
+    int visited = 0;
+    int inGoal = 0;
+    QList<LastVisit> notAtGoal; // in no particular order
 };
 
 // A patient without a visit in the period.
@@ -62,8 +78,8 @@ public:
     { }
 
     // The last visit from..to (days included) of each active patient of the clinic who
-    // had one, in no particular order.
-    QList<LastVisit> lastVisits(qint64 clinicId, const QDate &from, const QDate &to);
+    // had one, counted against the goal.
+    GoalReport percentInGoal(qint64 clinicId, const QDate &from, const QDate &to);
     // The active patients of the clinic due from..to (their next draw day), per day in
     // order; days without patients are absent.
     QList<DayLoad> dueByDay(qint64 clinicId, const QDate &from, const QDate &to);
@@ -75,14 +91,8 @@ private:
     Database &m_db;
 };
 
-// Whether the INR lies within the goal, bounds included. A value with "<" or ">" lies
-// outside what the laboratory measured and is out of goal; InrKind::None is a visit
-// without a usable INR (empty, not a number, 999).
-enum class InrKind { InGoal, OutOfGoal, None };
-InrKind inrAgainstGoal(const QString &inr, const QString &goal);
-
 // The lines of the three reports (today is the clinic's day).
-QStringList percentInGoalLines(const QList<LastVisit> &visits);
+QStringList percentInGoalLines(const GoalReport &report);
 QStringList clinicLoadLines(const QList<DayLoad> &days);
 QStringList lostToFollowUpLines(const QList<LostPatient> &patients, const QDate &today);
 

@@ -353,6 +353,26 @@ TEST_F(ReportProcsTest, DayCountsThatAreNoNumberGetOneLineToShow)
     EXPECT_FALSE(call(s("QXKT2 PTAPPT"), {QString()}).ok);
 }
 
+// The INR against the goal, bounds included, as the general number reader reads them.
+TEST(InrAgainstGoal, BoundsCountAndOnlyNumbersAreResults)
+{
+    const struct
+    {
+        const char *inr, *goal;
+        InrKind kind;
+    } cases[] = {{"2.0", "2.0-3.0", InrKind::InGoal},     {"3.0", "2.0-3.0", InrKind::InGoal},
+                 {" 2.3 ", "2.0-3.0", InrKind::InGoal},   {"3", "2.5-3.5", InrKind::InGoal},
+                 {"1.99", "2.0-3.0", InrKind::OutOfGoal}, {"3.01", "2.0-3.0", InrKind::OutOfGoal},
+                 {"3.6", "2.5-3.5", InrKind::OutOfGoal},  {"<1.0", "2.0-3.0", InrKind::OutOfGoal},
+                 {">8", "2.0-3.0", InrKind::OutOfGoal},   {"2.5", "", InrKind::OutOfGoal},
+                 {"2.5", "high", InrKind::OutOfGoal},     {"", "2.0-3.0", InrKind::None},
+                 {"999", "2.0-3.0", InrKind::None},       {"2,4", "2.0-3.0", InrKind::None},
+                 {"abc", "2.0-3.0", InrKind::None},       {"<", "2.0-3.0", InrKind::None},
+                 {"2.5e0", "2.0-3.0", InrKind::InGoal}};
+    for (const auto &c : cases)
+        EXPECT_EQ(inrAgainstGoal(s(c.inr), s(c.goal)), c.kind) << c.inr << " against " << c.goal;
+}
+
 TEST_F(ReportProcsTest, TheGeneratedDemoClinicIsTheSameEveryTimeAndHasEveryKindOfPatient)
 {
     ClinicStore(*store).addClinic(admin, {51, s("Generated"), s("GEN")});
