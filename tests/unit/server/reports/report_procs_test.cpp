@@ -12,6 +12,7 @@
 #include "server/reports/reportstore.h"
 #include "tests/unit/server/procedure_rig.h"
 
+#include <QFile>
 #include <QMap>
 #include <QSet>
 
@@ -410,6 +411,46 @@ TEST_F(ReportProcsTest, TheGeneratedDemoClinicIsTheSameEveryTimeAndHasEveryKindO
     const QList<FlowsheetEntry> fs = HistoryStore(*store).flowsheet(60001 + 7);
     ASSERT_GE(fs.size(), 8);
     EXPECT_GE(fs.first().day.daysTo(fs.last().day), 300);
+}
+
+// The large clinic's file: a bad line stops the load with the file and line, and nothing of
+// a refused generate line is written.
+TEST_F(ReportProcsTest, TheLargeClinicsFileNamesItsBadLine)
+{
+    const struct
+    {
+        const char *text;
+        const char *why;
+    } cases[] = {
+        {"clinic\t41\tAgain\tAGAIN", "appears twice"},
+        {"param\t77\tclinic_phone\t-", "no clinic 77"},
+        {"param\t41\tno_such_parameter\t1", "unknown clinic parameter"},
+        {"generate\t41\t0\t60001\t7", "1 to 100000 patients"},
+        {"generate\t41\t10\t4000\t7", "are taken"},
+        {"generate\t41\t10\t60001", "not a clinic, param or generate line"},
+        {"visits\t41", "not a clinic, param or generate line"},
+    };
+    qint64 patientsBefore = 0;
+    {
+        Statement st(db, "SELECT count(*) FROM patients");
+        ASSERT_TRUE(st.next());
+        patientsBefore = st.integer(0);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.filePath(s("large.tsv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("# a comment\n") + c.text + '\n');
+        f.close();
+        QString error;
+        EXPECT_FALSE(loadGeneratedClinicDemoData(*store, path, error));
+        EXPECT_TRUE(error.contains(s("large.tsv:2"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(s(c.why))) << error.toStdString();
+    }
+    Statement st(db, "SELECT count(*) FROM patients");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.integer(0), patientsBefore);
 }
 
 } // namespace
