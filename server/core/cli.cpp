@@ -10,6 +10,7 @@
 #include "server/documents/cosignstore.h"
 #include "server/documents/documentstore.h"
 #include "server/patient/clinicstore.h"
+#include "server/record/historystore.h"
 #include "server/signon/coderules.h"
 #include "server/signon/secrets.h"
 #include "server/visit/visitstore.h"
@@ -81,6 +82,9 @@ const char *const kUsage =
     "  visits --database FILE --patient N\n"
     "      Print a patient's visits (entry^day^status^INR^weekly mg^adherence^entered by,\n"
     "      then the comment lines) and lab orders.\n"
+    "  history --database FILE --patient N --entry E\n"
+    "      Print a flowsheet entry as it stands and each correction or deletion of it:\n"
+    "      when, by whom, and the values and lines before and after.\n"
     "  key new --database FILE\n"
     "      Make a new lookup key file FILE.key when it was lost; every access code must\n"
     "      then be set again.\n"
@@ -348,7 +352,9 @@ int cmdInit(const QStringList &args)
             removeAll();
             return fail(error);
         }
-        if (!demoPath.isEmpty() && !loadDemoData(store, demoPath, cost, error)) {
+        if (!demoPath.isEmpty()
+            && (!loadDemoData(store, demoPath, cost, error)
+                || !loadGeneratedDemoData(store, demoPath, error))) {
             removeAll();
             return fail(error);
         }
@@ -906,6 +912,42 @@ int cmdVisits(const QStringList &args)
     return kOk;
 }
 
+int cmdHistory(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = kOk;
+    if (!parse(p, args,
+               {opt("database", "database file", "FILE"), opt("patient", "patient number", "N"),
+                opt("entry", "flowsheet entry number", "E")},
+               {QStringLiteral("database"), QStringLiteral("patient"), QStringLiteral("entry")},
+               status))
+        return status;
+    const qint64 patient = positiveNumber(p.value(QStringLiteral("patient")));
+    if (patient == 0)
+        return misuse(u"history: the patient \"" + p.value(QStringLiteral("patient"))
+                      + u"\" is not a patient number");
+    const qint64 entry = positiveNumber(p.value(QStringLiteral("entry")));
+    if (entry == 0)
+        return misuse(u"history: the entry \"" + p.value(QStringLiteral("entry"))
+                      + u"\" is not an entry number");
+    Database db;
+    LookupKey key;
+    if (!openStore(p.value(QStringLiteral("database")), db, key, status))
+        return status;
+    try {
+        Store store(db);
+        const std::optional<FlowsheetEntry> e = HistoryStore(store).entry(entry);
+        if (!e || e->patientId != patient)
+            return fail(u"patient " + QString::number(patient) + u" has no flowsheet entry "
+                        + QString::number(entry));
+        for (const QString &line : correctionListing(store, entry))
+            out(line);
+    } catch (const StoreError &e) {
+        return fail(e.message());
+    }
+    return kOk;
+}
+
 int cmdKey(const QStringList &args)
 {
     if (args.size() < 2 || args.at(1) != u"new")
@@ -957,7 +999,7 @@ int runCommandLine(int argc, char **argv)
     if (args.isEmpty())
         return misuse(
             QStringLiteral("which command? (init, serve, user, division, cosign, consult, "
-                           "audit, notes, visits, key)"));
+                           "audit, notes, visits, history, key)"));
     const QString &command = args.at(0);
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kUsage, stdout);
@@ -998,6 +1040,8 @@ int runCommandLine(int argc, char **argv)
         return cmdNotes(rest);
     if (command == u"visits")
         return cmdVisits(rest);
+    if (command == u"history")
+        return cmdHistory(rest);
     return misuse(u"unknown command \"" + command + u'"');
 }
 

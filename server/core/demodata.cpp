@@ -6,6 +6,7 @@
 #include "server/patient/clinicdemo.h"
 #include "server/record/headingstore.h"
 #include "server/record/recorddemo.h"
+#include "server/reports/reportsdemo.h"
 #include "server/signon/signondemo.h"
 
 #include <QDir>
@@ -46,6 +47,12 @@ bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &err
             return false;
     }
     return true;
+}
+
+bool loadGeneratedDemoData(Store &store, const QString &path, QString &error)
+{
+    const QString file = QFileInfo(path).dir().filePath(QStringLiteral("demo-large-clinic.tsv"));
+    return !QFileInfo::exists(file) || loadGeneratedClinicDemoData(store, file, error);
 }
 
 } // namespace cvn::srv

@@ -20,4 +20,10 @@ QString findDemoData(const QString &executableDir);
 // and line) on a bad line.
 bool loadDemoData(Store &store, const QString &path, HashCost cost, QString &error);
 
+// The large demo clinic that init --demo generates after loadDemoData, from
+// demo-large-clinic.tsv beside the users' file (reports/reportsdemo.h); nothing when that
+// file is not there. Kept apart from loadDemoData so that the small hand-written clinic
+// (and every test built on it) stays as it is. False with error on a bad line.
+bool loadGeneratedDemoData(Store &store, const QString &path, QString &error);
+
 } // namespace cvn::srv

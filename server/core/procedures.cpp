@@ -9,6 +9,7 @@
 #include "server/patient/procs.h"
 #include "server/record/headingprocs.h"
 #include "server/record/procs.h"
+#include "server/reports/procs.h"
 #include "server/signon/procs.h"
 #include "server/visit/procs.h"
 
@@ -65,6 +66,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerCosignProcedures(registry);
     registerConsultProcedures(registry);
     registerVisitProcedures(registry);
+    registerReportProcedures(registry);
 }
 
 QString refusal(const Procedure *procedure, const QString &name, const Session &session)

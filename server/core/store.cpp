@@ -9,6 +9,7 @@
 #include "server/record/headingstore.h"
 #include "server/record/historystore.h"
 #include "server/record/recordstore.h"
+#include "server/reports/reportstore.h"
 #include "server/signon/secrets.h"
 #include "server/visit/visitstore.h"
 
@@ -83,6 +84,8 @@ const char *(*const kMigrations[])() = {
     documentSchema, // 9: documents/documentstore.cpp
     cosignSchema, // 10: documents/cosignstore.cpp
     visitSchema, // 11: visit/visitstore.cpp
+    flowsheetCorrectionSchema, // 12: record/historystore.cpp
+    reportSchema, // 13: reports/reportstore.cpp
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

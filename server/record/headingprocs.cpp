@@ -1,7 +1,7 @@
 // "QXKT1 ADDTOP" writes the heading record and its lists into the anticoagulation record
-// that "QXKT1 ACDATA" reads back; "QXKT1 TERASE" takes a patient off the clinic's team
-// list. Each writes in one transaction with its audit row, and refuses a malformed
-// parameter with nothing written.
+// that "QXKT1 ACDATA" reads back; "QXKT2 REMIND" stores or clears the reminder alone;
+// "QXKT1 TERASE" takes a patient off the clinic's team list. Each writes in one transaction with
+// its audit row, and refuses a malformed parameter with nothing written.
 #include "server/record/headingprocs.h"
 
 #include "server/core/dates.h"
@@ -11,6 +11,8 @@
 #include "server/patient/clinicstore.h"
 #include "server/record/headingstore.h"
 #include "server/record/recordstore.h"
+
+#include <algorithm>
 
 namespace cvn::srv {
 
@@ -76,12 +78,41 @@ Outcome eraseFromTeamList(CallEnv &env)
                                     : QStringLiteral("1^Not on the team list.")});
 }
 
+// "QXKT2 REMIND": patient, the reminder's short date, its lines joined by "^". The reminder
+// is kept where the heading keeps it, so "QXKT1 ACDATA" shows it at the next start; no
+// text (and no date) clears it.
+Outcome setReminder(CallEnv &env)
+{
+    ClinicStore clinics(*env.store);
+    const QString asked = env.param(0).trimmed();
+    const qint64 patient = positiveNumber(asked);
+    if (patient == 0 || !clinics.patient(patient))
+        return noPatient(asked);
+    const QString dateText = env.param(1).trimmed();
+    const QStringList lines = env.param(2).split(u'^');
+    const bool clearing = std::all_of(lines.cbegin(), lines.cend(),
+                                      [](const QString &l) { return l.trimmed().isEmpty(); });
+    QDate day;
+    if (!clearing || !dateText.isEmpty()) {
+        day = dayOfShortDate(dateText, clinicNow(*env.store, env.config).date());
+        if (!day.isValid())
+            return Outcome::fail(u"The reminder date \"" + env.param(1)
+                                 + u"\" is not a date such as 12/29/26.");
+    }
+    const QString why =
+        RecordStore(*env.store).setReminder(sessionActor(env.session), patient, day, lines);
+    if (!why.isEmpty())
+        return Outcome::fail(u"The reminder cannot be stored: " + why + u'.');
+    return Outcome::result({QStringLiteral("1")});
+}
+
 } // namespace
 
 void registerHeadingProcedures(ProcedureRegistry &registry)
 {
     registry.add({QStringLiteral("QXKT1 ADDTOP"), addHeading});
     registry.add({QStringLiteral("QXKT1 TERASE"), eraseFromTeamList});
+    registry.add({QStringLiteral("QXKT2 REMIND"), setReminder});
 }
 
 } // namespace cvn::srv

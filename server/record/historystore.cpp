@@ -127,6 +127,50 @@ CREATE INDEX appointments_by_outcome ON appointments(patient_id, outcome);
 )sql";
 }
 
+// Version 12: corrections of flowsheet entries. A correction never destroys what it
+// replaced: the values and lines before and after go into the history, with the DUZ and
+// name of the user who made it. A deleted entry stays, marked, so that its row and its
+// history remain; the visits the clinic reports count are read through the partial index
+// of completed, undeleted entries, which also holds the INR and goal they read, so that a
+// report over a clinic never reads the entries' rows.
+const char *flowsheetCorrectionSchema()
+{
+    return R"sql(
+ALTER TABLE flowsheet_entries ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0
+    CHECK (deleted IN (0, 1));
+CREATE INDEX flowsheet_visits_by_patient
+    ON flowsheet_entries(patient_id, day, id, inr, goal, in_progress, deleted)
+    WHERE in_progress = 0 AND deleted = 0;
+CREATE TABLE flowsheet_corrections (
+    id INTEGER PRIMARY KEY,
+    entry_id INTEGER NOT NULL REFERENCES flowsheet_entries(id),
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    action TEXT NOT NULL CHECK (action IN ('corrected', 'deleted')),
+    changed_by INTEGER NOT NULL,
+    changed_by_name TEXT NOT NULL DEFAULT '',
+    changed_at TEXT NOT NULL,
+    complications_removed INTEGER NOT NULL DEFAULT 0 CHECK (complications_removed IN (0, 1)),
+    old_day TEXT NOT NULL,
+    old_inr TEXT NOT NULL,
+    old_patient_notice TEXT NOT NULL,
+    old_weekly_dose TEXT NOT NULL,
+    old_daily_mg TEXT NOT NULL,
+    new_day TEXT NOT NULL,
+    new_inr TEXT NOT NULL,
+    new_patient_notice TEXT NOT NULL,
+    new_weekly_dose TEXT NOT NULL,
+    new_daily_mg TEXT NOT NULL);
+CREATE INDEX flowsheet_corrections_by_entry ON flowsheet_corrections(entry_id, id);
+CREATE TABLE flowsheet_correction_lines (
+    correction_id INTEGER NOT NULL REFERENCES flowsheet_corrections(id),
+    side TEXT NOT NULL CHECK (side IN ('before', 'after')),
+    kind TEXT NOT NULL CHECK (kind IN ('comment', 'complication')),
+    seq INTEGER NOT NULL,
+    text TEXT NOT NULL,
+    PRIMARY KEY (correction_id, side, kind, seq));
+)sql";
+}
+
 QString dayNumber(const QDateTime &t)
 {
     static const QDate epoch(1899, 12, 30);
@@ -180,7 +224,7 @@ QList<FlowsheetEntry> HistoryStore::flowsheet(qint64 patientId)
                      "SELECT id, day, inr, location, location_phone, location_fax, "
                      "pill_strength, weekly_dose, daily_mg, patient_notice, encounter, "
                      "entered_by, indication, goal, coalesce(adherence, -1), complex, "
-                     "in_progress FROM flowsheet_entries WHERE patient_id = ?1 "
+                     "in_progress, deleted FROM flowsheet_entries WHERE patient_id = ?1 "
                      "ORDER BY day, id");
         st.bind(1, patientId);
         while (st.next()) {
@@ -203,6 +247,7 @@ QList<FlowsheetEntry> HistoryStore::flowsheet(qint64 patientId)
             e.adherence = static_cast<int>(st.integer(14));
             e.complex = st.integer(15) != 0;
             e.inProgress = st.integer(16) != 0;
+            e.deleted = st.integer(17) != 0;
             at.insert(e.id, out.size());
             out.append(e);
         }
@@ -362,6 +407,212 @@ qint64 HistoryStore::insertEntry(const FlowsheetEntry &e)
     return id;
 }
 
+std::optional<FlowsheetEntry> HistoryStore::entry(qint64 entryId)
+{
+    qint64 patient = 0;
+    {
+        Statement st(m_db, "SELECT patient_id FROM flowsheet_entries WHERE id = ?1");
+        st.bind(1, entryId);
+        if (!st.next())
+            return std::nullopt;
+        patient = st.integer(0);
+    }
+    // The patient's flowsheet is short (a visit every few weeks); reading it whole keeps
+    // one reader of entries and lines.
+    for (const FlowsheetEntry &e : flowsheet(patient))
+        if (e.id == entryId)
+            return e;
+    return std::nullopt;
+}
+
+namespace {
+
+void insertCorrectionLines(Database &db, qint64 correction, const char *side,
+                           const FlowsheetEntry &e)
+{
+    const struct
+    {
+        const char *kind;
+        const QStringList &lines;
+    } lists[] = {{"comment", e.comments}, {"complication", e.complications}};
+    for (const auto &l : lists) {
+        int seq = 0;
+        for (const QString &text : l.lines) {
+            Statement ins(db,
+                          "INSERT INTO flowsheet_correction_lines(correction_id, side, kind, seq, "
+                          "text) VALUES (?1, ?2, ?3, ?4, ?5)");
+            ins.bind(1, correction)
+                .bind(2, QLatin1String(side))
+                .bind(3, QLatin1String(l.kind))
+                .bind(4, ++seq)
+                .bind(5, text)
+                .run();
+        }
+    }
+}
+
+} // namespace
+
+QString HistoryStore::correctEntry(const Actor &who, const QString &whoName,
+                                   const EntryCorrection &c)
+{
+    for (const QString &t : {c.inr, c.patientNotice, c.weeklyDose})
+        if (!isPieceSafe(t))
+            return QStringLiteral("a value holds \"^\", \"|\" or a control character");
+    for (const QString &t : c.comments)
+        for (QChar ch : t)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                return QStringLiteral("a comment line holds a control character");
+    if (!c.day.isValid())
+        return QStringLiteral("the entry needs its day");
+    WriteTransaction tx(m_db);
+    const std::optional<FlowsheetEntry> found = entry(c.entryId);
+    if (!found)
+        return u"there is no flowsheet entry " + QString::number(c.entryId);
+    const FlowsheetEntry &before = *found;
+    if (before.patientId != c.patientId)
+        return u"the flowsheet entry " + QString::number(c.entryId) + u" is not patient "
+            + QString::number(c.patientId) + u"'s";
+    if (before.inProgress)
+        return u"the flowsheet entry " + QString::number(c.entryId)
+            + u" is a visit in progress; complete the visit before correcting it";
+    if (before.deleted)
+        return u"the flowsheet entry " + QString::number(c.entryId) + u" was deleted";
+
+    FlowsheetEntry after = before;
+    after.day = c.day;
+    after.inr = c.deletion ? QString() : c.inr.trimmed();
+    after.patientNotice = c.deletion ? QString() : c.patientNotice;
+    after.weeklyDose = c.deletion ? QString() : c.weeklyDose;
+    // The daily doses make up the weekly dose the program cannot edit; a deleted entry has
+    // none, so that no later reading takes them for the patient's schedule.
+    if (c.deletion)
+        after.dailyMg.clear();
+    after.comments = c.comments;
+    if (c.removeComplications)
+        after.complications.clear();
+    after.deleted = c.deletion;
+
+    qint64 correction = 0;
+    {
+        Statement ins(m_db,
+                      "INSERT INTO flowsheet_corrections(entry_id, patient_id, action, "
+                      "changed_by, changed_by_name, changed_at, complications_removed, old_day, "
+                      "old_inr, old_patient_notice, old_weekly_dose, old_daily_mg, new_day, "
+                      "new_inr, new_patient_notice, new_weekly_dose, new_daily_mg) VALUES (?1, "
+                      "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) "
+                      "RETURNING id");
+        ins.bind(1, c.entryId)
+            .bind(2, c.patientId)
+            .bind(3, c.deletion ? QStringLiteral("deleted") : QStringLiteral("corrected"))
+            .bind(4, who.duz)
+            .bind(5, whoName)
+            .bind(6, isoUtc(QDateTime::currentDateTimeUtc()))
+            .bind(7, c.removeComplications ? 1 : 0)
+            .bind(8, isoDay(before.day))
+            .bind(9, before.inr)
+            .bind(10, before.patientNotice)
+            .bind(11, before.weeklyDose)
+            .bind(12, before.dailyMg)
+            .bind(13, isoDay(after.day))
+            .bind(14, after.inr)
+            .bind(15, after.patientNotice)
+            .bind(16, after.weeklyDose)
+            .bind(17, after.dailyMg);
+        if (ins.next())
+            correction = ins.integer(0);
+        ins.run();
+    }
+    insertCorrectionLines(m_db, correction, "before", before);
+    insertCorrectionLines(m_db, correction, "after", after);
+    {
+        Statement up(m_db,
+                     "UPDATE flowsheet_entries SET day = ?2, inr = ?3, patient_notice = ?4, "
+                     "weekly_dose = ?5, daily_mg = ?6, deleted = ?7 WHERE id = ?1");
+        up.bind(1, c.entryId)
+            .bindDay(2, after.day)
+            .bind(3, after.inr)
+            .bind(4, after.patientNotice)
+            .bind(5, after.weeklyDose)
+            .bind(6, after.dailyMg)
+            .bind(7, after.deleted ? 1 : 0)
+            .run();
+    }
+    for (const QString &kind : c.removeComplications
+             ? QStringList {QStringLiteral("comment"), QStringLiteral("complication")}
+             : QStringList {QStringLiteral("comment")}) {
+        Statement del(m_db, "DELETE FROM flowsheet_lines WHERE entry_id = ?1 AND kind = ?2");
+        del.bind(1, c.entryId).bind(2, kind).run();
+    }
+    int seq = 0;
+    for (const QString &text : after.comments) {
+        Statement ins(m_db,
+                      "INSERT INTO flowsheet_lines(entry_id, kind, seq, text) "
+                      "VALUES (?1, 'comment', ?2, ?3)");
+        ins.bind(1, c.entryId).bind(2, ++seq).bind(3, text).run();
+    }
+    m_store.audit(
+        who,
+        c.deletion ? QStringLiteral("flowsheet entry deleted")
+                   : QStringLiteral("flowsheet entry corrected"),
+        u"patient " + QString::number(c.patientId) + u" entry " + QString::number(c.entryId)
+            + u" correction " + QString::number(correction)
+            + (c.removeComplications ? QStringLiteral(" (complications removed)") : QString()));
+    tx.commit();
+    return {};
+}
+
+QList<CorrectionRecord> HistoryStore::corrections(qint64 entryId)
+{
+    QList<CorrectionRecord> out;
+    QHash<qint64, qsizetype> at;
+    {
+        Statement st(m_db,
+                     "SELECT id, patient_id, action, changed_by, changed_by_name, changed_at, "
+                     "complications_removed, old_day, old_inr, old_patient_notice, "
+                     "old_weekly_dose, old_daily_mg, new_day, new_inr, new_patient_notice, "
+                     "new_weekly_dose, new_daily_mg FROM flowsheet_corrections "
+                     "WHERE entry_id = ?1 ORDER BY id");
+        st.bind(1, entryId);
+        while (st.next()) {
+            CorrectionRecord r;
+            r.id = st.integer(0);
+            r.entryId = entryId;
+            r.patientId = st.integer(1);
+            r.action = st.text(2);
+            r.changedBy = st.integer(3);
+            r.changedByName = st.text(4);
+            r.changedAt = fromIsoUtc(st.text(5));
+            r.complicationsRemoved = st.integer(6) != 0;
+            FlowsheetEntry *sides[] = {&r.before, &r.after};
+            for (int s = 0; s < 2; ++s) {
+                FlowsheetEntry &e = *sides[s];
+                e.id = entryId;
+                e.patientId = r.patientId;
+                e.day = dayOfIso(st.text(7 + 5 * s));
+                e.inr = st.text(8 + 5 * s);
+                e.patientNotice = st.text(9 + 5 * s);
+                e.weeklyDose = st.text(10 + 5 * s);
+                e.dailyMg = st.text(11 + 5 * s);
+            }
+            r.after.deleted = r.action == u"deleted";
+            at.insert(r.id, out.size());
+            out.append(r);
+        }
+    }
+    for (CorrectionRecord &r : out) {
+        Statement lines(m_db,
+                        "SELECT side, kind, text FROM flowsheet_correction_lines "
+                        "WHERE correction_id = ?1 ORDER BY side, kind, seq");
+        lines.bind(1, r.id);
+        while (lines.next()) {
+            FlowsheetEntry &e = lines.text(0) == u"before" ? r.before : r.after;
+            (lines.text(1) == u"comment" ? e.comments : e.complications).append(lines.text(2));
+        }
+    }
+    return out;
+}
+
 QString HistoryStore::addHistory(const Actor &who, const PatientHistory &h)
 {
     for (const LabResult &r : h.labs)
@@ -482,6 +733,54 @@ QStringList flowsheetLines(const QList<FlowsheetEntry> &entries)
         for (const QStringList *l : {&e.comments, &e.complications})
             for (const QString &text : *l)
                 out.append(text.isEmpty() ? QStringLiteral(" ") : text);
+    }
+    return out;
+}
+
+namespace {
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+void listEntry(QStringList &out, const QString &indent, const FlowsheetEntry &e)
+{
+    out.append(indent + u"day " + isoDay(e.day) + u"  INR " + orDash(e.inr) + u"  notice "
+               + orDash(e.patientNotice) + u"  weekly mg " + orDash(e.weeklyDose) + u"  daily mg "
+               + orDash(e.dailyMg));
+    for (const QString &line : e.comments)
+        out.append(indent + u"  comment: " + line);
+    for (const QString &line : e.complications)
+        out.append(indent + u"  complication: " + line);
+}
+
+} // namespace
+
+QStringList correctionListing(Store &store, qint64 entryId)
+{
+    HistoryStore history(store);
+    const std::optional<FlowsheetEntry> e = history.entry(entryId);
+    if (!e)
+        return {};
+    QStringList out;
+    out.append(u"entry " + QString::number(entryId) + u" of patient "
+               + QString::number(e->patientId) + u", filed by " + orDash(e->enteredBy)
+               + (e->deleted ? QStringLiteral(" (deleted)") : QString())
+               + (e->inProgress ? QStringLiteral(" (in progress)") : QString()) + u", now:");
+    listEntry(out, QStringLiteral("  "), *e);
+    const QList<CorrectionRecord> all = history.corrections(entryId);
+    if (all.isEmpty())
+        out.append(QStringLiteral("no corrections"));
+    for (const CorrectionRecord &r : all) {
+        out.append(
+            r.action + u' ' + isoUtc(r.changedAt) + u" by " + QString::number(r.changedBy) + u' '
+            + r.changedByName
+            + (r.complicationsRemoved ? QStringLiteral(", complications removed") : QString()));
+        out.append(QStringLiteral("  before:"));
+        listEntry(out, QStringLiteral("    "), r.before);
+        out.append(QStringLiteral("  after:"));
+        listEntry(out, QStringLiteral("    "), r.after);
     }
     return out;
 }

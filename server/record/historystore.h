@@ -19,6 +19,9 @@ namespace cvn::srv {
 // Lab results, flowsheet entries and appointment outcomes, schema version 4
 // (core/store.cpp runs the steps in order).
 const char *recordHistorySchema();
+// Corrections and deletions of flowsheet entries with the values they replaced, schema
+// version 12.
+const char *flowsheetCorrectionSchema();
 
 enum class LabKind {
     Inr, // drawn and measured by the clinic's own laboratory
@@ -53,7 +56,34 @@ struct FlowsheetEntry
     int adherence = -1; // 0 to 3, -1 when not recorded
     bool complex = false; // the patient was complex at this visit
     bool inProgress = false; // a temp-saved visit, not yet completed
+    bool deleted = false; // deleted by a correction: kept, shown with empty values
     QStringList comments, complications;
+};
+
+// A correction of a flowsheet entry as "QXKT1 LOG" asks for it.
+struct EntryCorrection
+{
+    qint64 entryId = 0;
+    qint64 patientId = 0;
+    QDate day;
+    QString inr, patientNotice, weeklyDose;
+    QStringList comments; // the entry's new comment lines, replacing the old ones
+    bool removeComplications = false;
+    bool deletion = false; // the entry is deleted: kept, with empty values
+};
+
+// One correction kept in the history: who, when, and the entry before and after it.
+struct CorrectionRecord
+{
+    qint64 id = 0;
+    qint64 entryId = 0;
+    qint64 patientId = 0;
+    QString action; // "corrected" or "deleted"
+    qint64 changedBy = 0; // the signed-on user's DUZ
+    QString changedByName;
+    QDateTime changedAt; // UTC
+    bool complicationsRemoved = false;
+    FlowsheetEntry before, after; // day, INR, notice, weekly and daily dose and the lines
 };
 
 // The percentage of a patient's INR values in the goal range, and of kept appointments.
@@ -115,6 +145,20 @@ public:
     // filing); the entry must have passed refusal(). Returns its number.
     qint64 insertEntry(const FlowsheetEntry &e);
 
+    // One entry with its lines; none when there is no such entry.
+    std::optional<FlowsheetEntry> entry(qint64 entryId);
+
+    // Replaces the entry's values and comment lines (and clears its complications when
+    // asked) in one transaction, keeping what it replaced in the history with who and
+    // when, and its audit row. A deletion keeps the entry, marked deleted, with empty INR,
+    // notice and doses. Returns why it was refused (an unknown entry, another patient's,
+    // a visit in progress, an entry deleted before, a text that would shift pieces), or
+    // empty text.
+    QString correctEntry(const Actor &who, const QString &whoName, const EntryCorrection &c);
+
+    // The entry's corrections, oldest first.
+    QList<CorrectionRecord> corrections(qint64 entryId);
+
 private:
     bool patientKnown(qint64 patientId);
     Store &m_store;
@@ -131,5 +175,8 @@ QStringList inrLines(const QList<LabResult> &newestFirst);
 QStringList outsideInrLines(const QList<LabResult> &newestFirst);
 QStringList flowsheetLines(const QList<FlowsheetEntry> &entries);
 QString rateLine(const Rate &r, bool emptyWhenNone);
+// The administrator's listing of an entry's history: the entry as it stands, then each
+// correction with its time, who made it and the values before and after.
+QStringList correctionListing(Store &store, qint64 entryId);
 
 } // namespace cvn::srv

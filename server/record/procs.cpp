@@ -177,6 +177,7 @@ void registerRecordProcedures(ProcedureRegistry &registry)
     registry.add(readsOnly({QStringLiteral("QXKT1 PCGOAL"), percentInGoal}));
     registry.add(readsOnly({QStringLiteral("QXKT2 SHOWRATE"), showRate}));
     registerComplicationProcedures(registry);
+    registerFlowsheetProcedures(registry);
 }
 
 } // namespace cvn::srv

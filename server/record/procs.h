@@ -9,5 +9,7 @@ class ProcedureRegistry;
 void registerRecordProcedures(ProcedureRegistry &registry);
 // "QXKT3 COMPENT", complications filed alone (complicationprocs.cpp).
 void registerComplicationProcedures(ProcedureRegistry &registry);
+// "QXKT1 LOG", corrections of flowsheet entries (flowsheetprocs.cpp).
+void registerFlowsheetProcedures(ProcedureRegistry &registry);
 
 } // namespace cvn::srv

@@ -284,6 +284,48 @@ QString RecordStore::save(const Actor &who, const AnticoagRecord &r, unsigned re
     return {};
 }
 
+QString RecordStore::setReminder(const Actor &who, qint64 patientId, const QDate &day,
+                                 const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!isPieceSafe(line))
+            return QStringLiteral("a reminder line holds \"|\" or a control character");
+        if (!line.trimmed().isEmpty())
+            kept.append(line);
+    }
+    if (!kept.isEmpty() && !day.isValid())
+        return QStringLiteral("a reminder needs its day");
+    WriteTransaction tx(m_db);
+    {
+        Statement st(m_db,
+                     "UPDATE anticoag_records SET reminder_day = ?2, updated_at = ?3 "
+                     "WHERE patient_id = ?1");
+        st.bind(1, patientId).bindDay(2, kept.isEmpty() ? QDate() : day);
+        st.bind(3, isoUtc(QDateTime::currentDateTimeUtc())).run();
+        if (m_db.changes() == 0)
+            return u"the patient " + QString::number(patientId)
+                + u" has no anticoagulation record yet";
+    }
+    {
+        Statement del(m_db,
+                      "DELETE FROM anticoag_record_lines WHERE patient_id = ?1 AND list = ?2");
+        del.bind(1, patientId).bind(2, QStringLiteral("reminder")).run();
+    }
+    int seq = 0;
+    for (const QString &text : kept) {
+        Statement ins(m_db,
+                      "INSERT INTO anticoag_record_lines(patient_id, list, seq, text) "
+                      "VALUES (?1, 'reminder', ?2, ?3)");
+        ins.bind(1, patientId).bind(2, ++seq).bind(3, text).run();
+    }
+    m_store.audit(
+        who, kept.isEmpty() ? QStringLiteral("reminder cleared") : QStringLiteral("reminder set"),
+        QString::number(patientId) + (kept.isEmpty() ? QString() : u' ' + isoDay(day)));
+    tx.commit();
+    return {};
+}
+
 bool RecordStore::setSavedEntryStatus(const Actor &who, qint64 patientId, const QString &status)
 {
     WriteTransaction tx(m_db);

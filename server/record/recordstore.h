@@ -97,6 +97,12 @@ public:
                  unsigned replaceLists = (1u << kRecordListCount) - 1);
     static unsigned listBit(RecordList l) { return 1u << static_cast<int>(l); }
 
+    // Stores the reminder (its day and lines, empty lines dropped) or, with no lines,
+    // clears both, in one transaction with its audit row. Returns why it was refused (no
+    // record, a line that would shift pieces, lines without a day), or empty text.
+    QString setReminder(const Actor &who, qint64 patientId, const QDate &day,
+                        const QStringList &lines);
+
     // False when the patient has no record.
     bool setSavedEntryStatus(const Actor &who, qint64 patientId, const QString &status);
 

@@ -12,6 +12,7 @@
 // registered procedure was) before its queries count as checked.
 #include "server/core/database.h"
 #include "server/core/scramble.h"
+#include "server/record/historystore.h"
 #include "tests/unit/server/procedure_rig.h"
 
 #include <QElapsedTimer>
@@ -340,7 +341,14 @@ protected:
                     callParams(clinician, QStringLiteral("QXKT1 COMPTEST"), {visit});
                 EXPECT_TRUE(visitFiled.ok) << visitFiled.error.toStdString();
             }
+            callCorrectionProcedures(patient, day);
         }
+        // The clinic reports over the clinic of 10,000 patients.
+        run(clinician, "QXKT2 ALLGOAL",
+            {QStringLiteral("30"), QStringLiteral("12;ANTICOAG CLINIC")});
+        run(clinician, "QXKT2 ALLGOAL", {QStringLiteral("abc"), QStringLiteral("12")});
+        run(clinician, "QXKT2 PTAPPT", {QStringLiteral("12;ANTICOAG CLINIC")});
+        run(clinician, "QXKT2 NOACT", {QStringLiteral("30"), QStringLiteral("12;ANTICOAG CLINIC")});
         run(clinician, "QXKT1 UNLOCK", {QString::number(kFirstPatient + 17)});
         // The lexicon: a word search, a category's members, the concept and extended
         // searches, and the code of an entry.
@@ -373,6 +381,43 @@ protected:
                                        QString::number(clinician.duz)});
         EXPECT_EQ(completed.lines, QStringList {QStringLiteral("1")})
             << completed.error.toStdString();
+    }
+
+    // A correction of the patient's first flowsheet entry, the removal of its
+    // complications, the deletion of the second, and a reminder set and cleared.
+    void callCorrectionProcedures(const QString &patient, const QString &day)
+    {
+        const QList<FlowsheetEntry> entries = HistoryStore(*store).flowsheet(patient.toLongLong());
+        ASSERT_GE(entries.size(), 2);
+        const auto log = [&](qint64 entry, const QString &inr, const QString &comment,
+                             const QString &removal) {
+            Param list;
+            list.kind = ParamKind::List;
+            const QString values[] = {patient,
+                                      QString::number(entry),
+                                      day,
+                                      inr,
+                                      inr.isEmpty() ? QString() : QStringLiteral("Phone"),
+                                      inr.isEmpty() ? QString() : QStringLiteral("35"),
+                                      QString::number(clinician.duz),
+                                      QStringLiteral("1"),
+                                      comment};
+            for (int k = 0; k < 9; ++k)
+                list.entries.append({QString::number(k), values[k]});
+            called.insert(QStringLiteral("QXKT1 LOG"));
+            const Outcome o = callParams(clinician, QStringLiteral("QXKT1 LOG"),
+                                         {list, {ParamKind::Literal, removal, {}}});
+            EXPECT_TRUE(o.ok) << o.error.toStdString();
+        };
+        log(entries.at(0).id, QStringLiteral("2.6"), QStringLiteral("Edited by: CD"), QString());
+        log(entries.at(0).id, QStringLiteral("2.6"), QStringLiteral("Edited by: CD"),
+            QStringLiteral("0"));
+        log(entries.at(1).id, QString(), QStringLiteral("Entry deleted by: CD on ") + day,
+            QString());
+        run(clinician, "QXKT2 REMIND",
+            {patient, today.addDays(7).toString(QStringLiteral("MM/dd/yy")),
+             QStringLiteral("Check the knee^Call the daughter")});
+        run(clinician, "QXKT2 REMIND", {patient, QString(), QString()});
     }
 
     // A note's life: the signature check, creation, the cosigner and the location, a wrong
@@ -441,7 +486,8 @@ TEST_F(QueryPlans, NoStoreQueryScansALargeTable)
     for (const char *t :
          {"patients", "clinic_patients", "appointments", "anticoag_records",
           "anticoag_record_lines", "audit", "service_connections", "rated_disabilities",
-          "encounters", "lexicon_words", "notes", "note_lines", "consults"})
+          "encounters", "lexicon_words", "notes", "note_lines", "consults", "flowsheet_entries",
+          "flowsheet_lines", "lab_results"})
         EXPECT_TRUE(large.contains(QString::fromLatin1(t))) << t;
 
     EXPECT_GT(recorded.size(), 30) << "the procedures ran fewer store queries than expected";

@@ -279,3 +279,53 @@ TEST(HeadingDates, ShortDatesWithTheCenturyWindow)
 }
 
 } // namespace
+
+namespace {
+
+// "QXKT2 REMIND" stores the reminder where the heading keeps it: the next load shows its
+// day (piece 18) and lines (line 5); empty text clears both; bad input changes nothing.
+TEST_F(HeadingProcsTest, RemindStoresAndClearsTheReminderTheLoadShows)
+{
+    const auto load = [this] {
+        return lines(clinician, s("QXKT1 ACDATA"), {s("1010"), QString()});
+    };
+    const QStringList before = load();
+    ASSERT_EQ(before.size(), 6);
+    EXPECT_EQ(piece(before.at(3), 18), day(1)) << "the demo's reminder tomorrow";
+
+    ASSERT_TRUE(
+        call(s("QXKT2 REMIND"), {s("1010"), day(10), s("Check the knee^^Call the daughter")}).ok);
+    QStringList after = load();
+    EXPECT_EQ(piece(after.at(3), 18), day(10));
+    EXPECT_EQ(after.at(4), s("^Check the knee^Call the daughter")) << "the empty line is dropped";
+    // The rest of the heading is untouched.
+    QStringList heading = after.at(3).split(u'^'), old = before.at(3).split(u'^');
+    heading[17] = old[17];
+    EXPECT_EQ(heading, old);
+
+    ASSERT_TRUE(call(s("QXKT2 REMIND"), {s("1010"), day(10), QString()}).ok);
+    after = load();
+    EXPECT_EQ(piece(after.at(3), 18), QString());
+    EXPECT_EQ(after.at(4), QString());
+    EXPECT_TRUE(store->auditTrail().join(u'\n').contains(u"reminder cleared"));
+
+    const struct
+    {
+        QStringList params;
+        const char *error;
+    } bad[] = {{{s("999999"), day(3), s("x")}, "no patient"},
+               {{s("1010"), s("someday"), s("x")}, "not a date"},
+               {{s("1010"), QString(), s("x")}, "not a date"},
+               {{s("1010"), day(3), s("a|b")}, "\"|\""},
+               {{s("1003"), day(3), s("x")}, "no anticoagulation record"}};
+    ASSERT_TRUE(call(s("QXKT2 REMIND"), {s("1010"), day(4), s("Kept")}).ok);
+    const QStringList kept = load();
+    for (const auto &b : bad) {
+        const Outcome o = call(s("QXKT2 REMIND"), b.params);
+        EXPECT_FALSE(o.ok) << b.error;
+        EXPECT_TRUE(o.error.contains(s(b.error))) << o.error.toStdString();
+    }
+    EXPECT_EQ(load(), kept);
+}
+
+} // namespace
