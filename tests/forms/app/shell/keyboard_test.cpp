@@ -75,6 +75,8 @@ TEST(Keyboard, TheWindowWorksWithoutAMouse)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
+    // Leaving the Utilities page, where Alt+F is first the 45-day load's "&Find".
+    menuKeys(form.get(), Qt::Key_V, Qt::Key_D);
     menuKeys(form.get(), Qt::Key_F, Qt::Key_X);
     EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
     EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);

@@ -44,6 +44,12 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
 {
     CorvaneRig rig;
     rig.server.answer(s("QXKT1 GETPT"), {s("501^SMITH,ANN^1234"), s("502^BROWN,BOB^5678")});
+    // The clinic reports, with lines of some length.
+    rig.server.answer(s("QXKT2 ALLGOAL"),
+                      {s("66.7"), s("SMITHERSON-WALLACE,ANNABELLE M   INR 1.4 on 12/01/26"),
+                       s("BROWN,BOB   no INR")});
+    rig.server.answer(s("QXKT2 PTAPPT"), {s("12/23/26    4"), s("12/28/26    11")});
+    rig.server.answer(s("QXKT2 NOACT"), {s("DOE,JANE   last seen 09/01/26")});
     ScriptedMessageBoxes boxes;
     std::unique_ptr<TfrmCorvane> form = rig.start();
     ASSERT_FALSE(form->startupEnded());
@@ -231,8 +237,45 @@ TEST(FrameLayout, EveryDocumentedControlIsShownWhole)
         {"tsSTAT",
          "tsSTAT",
          [&form]() { child<QPushButton>(form.get(), "btnUnlock")->click(); },
-         {s("lblUnlock"), s("btnUnlock"), s("pnlPtLookUp"), s("qxbxPTlU"), s("btnUnlockRec"),
+         {s("lblPercentInGoal"), s("edtXDays"), s("lblDays"), s("btnXPC"), s("lbl45DayLoad"),
+          s("btnTWeek"), s("lblLTFQuery"), s("edtLTF"), s("lblLTFDays"), s("btnLost"),
+          s("lblUnlock"), s("btnUnlock"), s("pnlPtLookUp"), s("qxbxPTlU"), s("btnUnlockRec"),
           s("btnCancelUnlock")}},
+        // Each report's results, the lost list above the emptied percent panel.
+        {"tsSTAT",
+         "tsSTAT-percent",
+         [&form]() {
+             child<QPushButton>(form.get(), "btnCancelUnlock")->click();
+             child<QPushButton>(form.get(), "btnXPC")->click();
+         },
+         {s("sbxXPC"), s("pnlPC"), s("lblXPC"), s("lblPtsNotAtGoal"), s("memXPC"),
+          s("btnXPCPrint")}},
+        {"tsSTAT",
+         "tsSTAT-load",
+         [&form]() { child<QPushButton>(form.get(), "btnTWeek")->click(); },
+         {s("sbxXPC"), s("pnlTWeek"), s("lblBOX"), s("memTWeek"), s("btnTWeekPrint")}},
+        {"tsSTAT",
+         "tsSTAT-lost",
+         [&form]() { child<QPushButton>(form.get(), "btnLost")->click(); },
+         {s("sbxXPC"), s("pnlTWeek"), s("lblBOX"), s("memTWeek"), s("btnTWeekPrint")}},
+        // The explanations: the two that can stand together, then the load's.
+        {"tsSTAT",
+         "tsSTAT-explanations",
+         [&form, &showAll]() {
+             showAll({"pnlXPC", "pnlLTF"});
+             child<QWidget>(form.get(), "pnlXPC")->raise();
+             child<QWidget>(form.get(), "pnlLTF")->raise();
+         },
+         {s("pnlXPC"), s("pnlLTF")}},
+        {"tsSTAT",
+         "tsSTAT-explanation-load",
+         [&form, &showAll]() {
+             child<QWidget>(form.get(), "pnlXPC")->hide();
+             child<QWidget>(form.get(), "pnlLTF")->hide();
+             showAll({"pnlCount"});
+             child<QWidget>(form.get(), "pnlCount")->raise();
+         },
+         {s("pnlCount")}},
     };
     for (const auto &frame : frames) {
         SCOPED_TRACE(frame.shot);
