@@ -147,6 +147,8 @@ void TQN508AccessibilityManager::setAccessibleText(QWidget *control, const QStri
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
     if (box->lineEdit())
         box->lineEdit()->setAccessibleName(name);
+    // Its list, which takes the focus while it is open.
+    box->view()->setAccessibleName(name);
 }
 
 void TQN508AccessibilityManager::setValueName(QWidget *control, std::function<QString()> compose,

@@ -211,6 +211,8 @@ void TfrmCorvane::buildWindow()
     // The new patient's instructions are a read-only memo that only a click enters; a screen
     // reader's user reaches it with Tab.
     m_access = new TQN508AccessibilityManager(this);
+    // The page control takes the focus for its tabs: it is named for what it holds.
+    m_access->setAccessibleText(pcMain, QStringLiteral("Patient record"));
     if (auto *hint = tsDem->findChild<QWidget *>(QStringLiteral("memNewPtInst")))
         m_access->addScreenReaderStop(hint, hint->focusPolicy());
 }

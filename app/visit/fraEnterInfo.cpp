@@ -74,6 +74,7 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
     pcInfo->setTabVisible(pcInfo->indexOf(tsHidden), false);
 
     m_access = new TQN508AccessibilityManager(this);
+    m_access->setAccessibleText(pcInfo, QStringLiteral("Enter Information"));
     buildOutsideLab();
     buildEntry();
 

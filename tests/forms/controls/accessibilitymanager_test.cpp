@@ -138,7 +138,8 @@ TEST(AccessibilityManager, AComboBoxKeepsItsNameAndItsEditPartIsNamed)
         } else {
             EXPECT_EQ(node->childCount(), 1);
         }
-        EXPECT_EQ(cvn::test::unnamedNodes(&form).join(u','), QString());
+        EXPECT_EQ(cvn::test::unnamedNodes(&form, true).join(u','), QString());
+        EXPECT_EQ(node->child(0)->text(QAccessible::Name), q("INR Goal Range"));
     }
 }
 

@@ -98,7 +98,11 @@ TEST(ShellAccessibility, HeaderValuesAreNamedByWhatTheyShow)
     EXPECT_EQ(nameOf(goal->lineEdit()), s("INR Goal Range"));
 
     EXPECT_EQ(nameOf(w.get("edtICD9")), s("Indication diagnosis code"));
-    EXPECT_EQ(unnamedNodes(w.get("pnlTop")).join(u','), QString());
+    // Hidden parts too: the goal box's list, the other goal range.
+    EXPECT_EQ(unnamedNodes(w.get("pnlTop"), true).join(u','), QString());
+    // The page controls take the focus for their tabs.
+    EXPECT_EQ(nameOf(w.get("pcMain")), s("Patient record"));
+    EXPECT_EQ(nameOf(w.get("pcInfo")), s("Enter Information"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
@@ -139,6 +143,7 @@ TEST(ShellAccessibility, EntryPanelValuesAreNamedAndReachable)
         EXPECT_TRUE(focusable(w.get(value))) << value;
     const QStringList stops = tabCycle(w.get("lblNINRval"), 3);
     EXPECT_EQ(stops.join(u' '), s("lblNidate lblNdate lblNTWDval"));
+    EXPECT_EQ(unnamedNodes(w.get("pnlNComm"), true).join(u','), QString());
 }
 
 TEST(ShellAccessibility, NewPatientInstructionsAreReachedByAScreenReader)
