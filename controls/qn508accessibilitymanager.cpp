@@ -116,9 +116,10 @@ void installAccessibleFactories()
 
 } // namespace cvn
 
-TQN508AccessibilityManager::TQN508AccessibilityManager(QWidget *form)
+TQN508AccessibilityManager::TQN508AccessibilityManager(QWidget *form, Ask ask)
     : QObject(form)
     , m_form(form)
+    , m_asked(ask == Ask::Never)
 {
     setObjectName(QStringLiteral("amForm"));
     cvn::installAccessibleFactories();

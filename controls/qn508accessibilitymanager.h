@@ -22,8 +22,12 @@ class TQN508AccessibilityManager : public QObject
 {
     Q_OBJECT
 public:
+    // Whether the form's first showing asks if a screen reader runs. A window shown while the
+    // answer is still being found (the splash screen) would wait for it: it does not ask.
+    enum class Ask { OnFirstShow, Never };
+
     // Owned by form; forms find it again with of().
-    explicit TQN508AccessibilityManager(QWidget *form);
+    explicit TQN508AccessibilityManager(QWidget *form, Ask ask = Ask::OnFirstShow);
     static TQN508AccessibilityManager *of(const QWidget *form);
 
     // The spoken name of control and its hint (empty: no hint). A combo box's edit part gets

@@ -25,7 +25,8 @@ TfrmSplashCVN::TfrmSplashCVN(const QString &fileVersion, QWidget *parent)
     lblTitle->setFont(title);
     lblTitle->setAlignment(Qt::AlignCenter);
     // The title is read with the version. Until now its accessible text was its caption.
-    auto *access = new TQN508AccessibilityManager(this);
+    // Shown while the screen-reader answer is being found: the title takes the focus anyway.
+    auto *access = new TQN508AccessibilityManager(this, TQN508AccessibilityManager::Ask::Never);
     access->setAccessibleText(lblTitle,
                               lblTitle->text() + QStringLiteral(" version ") + fileVersion);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));

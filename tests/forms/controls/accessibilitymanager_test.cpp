@@ -109,6 +109,35 @@ TEST(AccessibilityManager, TheFormsFirstShowingAsksForAScreenReader)
     cvn::setScreenReaderProbes({});
 }
 
+// A window shown while the answer is being found does not wait for it.
+TEST(AccessibilityManager, AFormThatNeverAsksDoesNotWaitForTheAnswer)
+{
+    int asked = 0;
+    cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
+                                [] { return QStringList {}; },
+                                [&asked] {
+                                    ++asked;
+                                    return true;
+                                }});
+    TQN508StaticText::setScreenReaderTabStops(false);
+    QWidget splash;
+    auto *title = new TQN508StaticText(q("Corvane Flow Sheet"), &splash);
+    new TQN508AccessibilityManager(&splash, TQN508AccessibilityManager::Ask::Never);
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(title->focusPolicy(), Qt::NoFocus);
+
+    QWidget form;
+    new TQN508AccessibilityManager(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(title->focusPolicy(), Qt::StrongFocus);
+    cvn::setScreenReaderProbes({});
+    TQN508StaticText::setScreenReaderTabStops(false);
+}
+
 TEST(AccessibilityManager, AComboBoxKeepsItsNameAndItsEditPartIsNamed)
 {
     for (const bool editable : {true, false}) {
