@@ -65,8 +65,8 @@ inline QString describe(QAccessibleInterface *node)
 }
 
 // Every focusable or interactive node under root without an accessible name ("role
-// objectName"), hidden nodes left out unless asked for. A scroll bar and the parts Qt builds
-// inside its own controls (an item of a list is named by its text) are not looked at.
+// objectName"), hidden nodes left out unless asked for. Scroll bars are not looked at (nor what
+// they hold); the items of lists and tables count like any node (Qt names them by their text).
 inline QStringList unnamedNodes(QWidget *root, bool includeHidden = false)
 {
     QStringList unnamed;
