@@ -2,6 +2,7 @@
 // values named by what they show, the Tab cycle with and without a screen reader, the entry
 // panel's values, the About box and the splash screen.
 #include "accessible_checks.h"
+#include "app/record/fraHeader.h"
 #include "app/shell/fAbout.h"
 #include "app/shell/fSplash.h"
 #include "app/visit/fraEnterInfo.h"
@@ -87,6 +88,12 @@ TEST(ShellAccessibility, HeaderValuesAreNamedByWhatTheyShow)
         EXPECT_EQ(accessibleOf(w.get(v.name))->role(), QAccessible::StaticText) << v.name;
         EXPECT_TRUE(focusable(w.get(v.name))) << v.name;
     }
+    // A visit recorded for a past INR reads "Old INR".
+    w.get<TfraHeader>("pnlTop")->showHistoricalInr(true);
+    EXPECT_EQ(nameOf(w.get("lblINRval")), s("Old INR 2.4 on 12/01/26"));
+    EXPECT_EQ(nameOf(w.get("lblINRdt")), s("Old INR date 12/01/26"));
+    w.get<TfraHeader>("pnlTop")->showHistoricalInr(false);
+    EXPECT_EQ(nameOf(w.get("lblINRval")), s("Last INR 2.4 on 12/01/26"));
     // The label itself still shows the name with its blank.
     EXPECT_EQ(w.get<TQN508StaticText>("lblPname")->text(), s("DOE,JOHN "));
 
