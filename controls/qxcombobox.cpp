@@ -128,6 +128,9 @@ void TQXComboBox::buildForStyle()
             m_button->setArrowType(Qt::DownArrow);
             m_button->setFocusPolicy(Qt::NoFocus);
             m_button->setCursor(Qt::ArrowCursor);
+            // The arrow keys open the list from the keyboard; the button is named for a
+            // screen reader's review of the window.
+            m_button->setAccessibleName(QStringLiteral("Open the list"));
             connect(m_button, &QToolButton::pressed, this, [this] {
                 if (!m_edit->hasFocus())
                     m_edit->setFocus(Qt::MouseFocusReason);

@@ -5,6 +5,7 @@
 #include "app/record/pagewidgets.h"
 #include "app/record/recorddata.h"
 #include "app/shell/visitsession.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 
@@ -85,8 +86,6 @@ void TfraHeader::buildControls()
     lblLastINR = named(new QLabel(QStringLiteral("Last INR:"), pnlINR), "lblLastINR", {});
     lblINRval = named(new TQN508StaticText(pnlINR), "lblINRval", {});
     lblINRdt = named(new TQN508StaticText(pnlINR), "lblINRdt", {});
-    lblINRval->setAccessibleName(QStringLiteral("Last INR value"));
-    lblINRdt->setAccessibleName(QStringLiteral("Last INR date"));
     lblINRval->setMinimumWidth(
         lblINRval->fontMetrics().horizontalAdvance(QStringLiteral(">10.0 ")));
     lblINRdt->setMinimumWidth(
@@ -133,7 +132,6 @@ void TfraHeader::buildControls()
     cbxINRGoal->setInsertPolicy(QComboBox::NoInsert);
     cbxINRGoal->addItems(cvn::goalRangeItems());
     cbxINRGoal->setCurrentIndex(-1);
-    cbxINRGoal->setAccessibleName(QStringLiteral("INR Goal Range"));
     lblGoal->setBuddy(cbxINRGoal);
 
     // The indication's code stands on the goal row, where the column has room for it.
@@ -143,10 +141,10 @@ void TfraHeader::buildControls()
     const int codeBoxX = lblICD9->geometry().right() + 3;
     edtICD9 = named(new QLineEdit(this), "edtICD9", {codeBoxX, 86, columnRight - codeBoxX, 22});
     connect(edtICD9, &QLineEdit::textChanged, this, &TfraHeader::indicationCodeChanged);
+    // Filled from the indication, read-only; reached with Tab after the goal, so that a
+    // keyboard user can read and copy the code.
     edtICD9->setReadOnly(true);
-    // A display, not a field: a tab stop only for a screen reader (SetStaticTextTabStopTrue).
-    edtICD9->setFocusPolicy(Qt::ClickFocus);
-    edtICD9->setAccessibleName(QStringLiteral("Indication diagnosis code"));
+    edtICD9->setFocusPolicy(Qt::StrongFocus);
 
     // Agreement and complexity, then the message permissions across the whole width, the
     // incomplete entry at the end of the first.
@@ -229,14 +227,63 @@ void TfraHeader::buildControls()
 
     setTabOrder(cbxSite, cbxIndic);
     setTabOrder(cbxIndic, cbxINRGoal);
+    setTabOrder(cbxINRGoal, edtICD9);
+
+    nameControls();
+}
+
+void TfraHeader::nameControls()
+{
+    m_access = new TQN508AccessibilityManager(this);
+    m_access->setAccessibleText(cbxINRGoal, QStringLiteral("INR Goal Range"));
+    m_access->setAccessibleText(edtICD9, QStringLiteral("Indication diagnosis code"));
+    // The value labels name what they show.
+    m_access->setValueName(lblPname,
+                           [this]() {
+                               const QString name = lblPname->caption().trimmed();
+                               return name.isEmpty() ? QStringLiteral("Patient name") : name;
+                           },
+                           {lblPname});
+    m_access->setValueName(
+        lblSSN, [this]() { return cvn::spokenValue(QStringLiteral("SSN"), lblSSN->caption()); },
+        {lblSSN});
+    m_access->setValueName(lblINRval,
+                           [this]() {
+                               QString spoken =
+                                   cvn::spokenValue(lblLastINR->text(), lblINRval->caption());
+                               if (!lblINRval->caption().trimmed().isEmpty()
+                                   && !lblINRdt->caption().trimmed().isEmpty())
+                                   spoken += QStringLiteral(" on ") + lblINRdt->caption().trimmed();
+                               return spoken;
+                           },
+                           {lblINRval, lblINRdt});
+    m_access->setValueName(lblINRdt,
+                           [this]() {
+                               return cvn::spokenValue(cvn::spokenCaption(lblLastINR->text())
+                                                           + QStringLiteral(" date"),
+                                                       lblINRdt->caption());
+                           },
+                           {lblINRdt});
+    m_access->setValueName(lblAutoPrimIndic,
+                           [this]() {
+                               return cvn::spokenValue(lblAutoPrimIndicCap->text(),
+                                                       lblAutoPrimIndic->caption());
+                           },
+                           {lblAutoPrimIndic});
+    m_access->setValueName(lblAutoSecIndic,
+                           [this]() {
+                               return cvn::spokenValue(lblAutoSecIndicCap->text(),
+                                                       lblAutoSecIndic->caption());
+                           },
+                           {lblAutoSecIndic});
+    // The flags are read as shown, without their trailing blanks.
+    for (TQN508StaticText *flag : {lblSign, lblMSG})
+        m_access->setValueName(flag, [flag]() { return flag->caption().trimmed(); }, {flag});
 }
 
 void TfraHeader::setStaticTextTabStops()
 {
-    for (QWidget *w : std::initializer_list<QWidget *> {
-             lblPname, lblSSN, lblINRval, lblINRdt, lblAutoPrimIndic, lblAutoSecIndic, edtICD9,
-             lblSign, lblMSG, lblPMsg, lblSadr1, lblSadr2, lblSadr3, lblCSZ, lblHfone, lblWfone})
-        w->setFocusPolicy(Qt::StrongFocus);
+    m_access->applyScreenReader(true);
 }
 
 void TfraHeader::showContact(const cvn::ContactDisplay &contact)

@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TQN508AccessibilityManager;
 class TQN508StaticText;
 class TQXComboBox;
 
@@ -100,6 +101,8 @@ protected:
 
 private:
     void buildControls();
+    // The spoken names of the header's controls.
+    void nameControls();
     void wireChoices();
     QList<QObject *> watchedFields() const;
     void showVisitInr();
@@ -124,6 +127,7 @@ private:
     // The clinic item shown before a change, put back when the change fails.
     int m_shownClinic = -1;
 
+    TQN508AccessibilityManager *m_access = nullptr;
     TQN508StaticText *lblPname = nullptr;
     TQN508StaticText *lblSSN = nullptr;
     QLabel *lblComplex = nullptr;

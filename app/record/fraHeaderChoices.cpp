@@ -8,6 +8,7 @@
 #include "app/shell/visitsession.h"
 #include "common/serverdate.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "encounter/fDSNLex.h"
@@ -77,12 +78,13 @@ void TfraHeader::showVisitInr()
     lblINRval->setCaption(m_session.visitInrValue());
     lblINRdt->setCaption(m_session.visitInrDate());
     // An empty date (a cleared INR) is no tab stop.
-    lblINRdt->setFocusPolicy(m_session.visitInrDate().isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    lblINRdt->setTabStop(!m_session.visitInrDate().isEmpty());
 }
 
 void TfraHeader::showHistoricalInr(bool historical)
 {
     lblLastINR->setText(historical ? QStringLiteral("Old INR:") : QStringLiteral("Last INR:"));
+    m_access->refresh();
 }
 
 QString TfraHeader::clinicText() const

@@ -4,6 +4,7 @@
 #include "app/shell/logo.h"
 #include "common/filecrc.h"
 #include "common/fileversion.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -73,6 +74,12 @@ TfrmAboutCVN::TfrmAboutCVN(const QString &executable, QWidget *parent)
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The labels are read by their texts; the two text boxes and the picture need names.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(imgLogo, QStringLiteral("Corvane logo"));
+    access->setAccessibleText(lblLegalCopyright, QStringLiteral("Copyright"));
+    access->setAccessibleText(lbl508Notice, QStringLiteral("Accessibility statement"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(imgLogo, 0, 0, 3, 1, Qt::AlignTop);

@@ -27,6 +27,7 @@
 #include "app/visit/visitrecord.h"
 #include "common/screenreader.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "encounter/dsndata.h"
 #include "encounter/fDSN.h"
 
@@ -209,6 +210,14 @@ void TfrmCorvane::buildWindow()
 
     setCentralWidget(client);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+
+    // The new patient's instructions are a read-only memo that only a click enters; a screen
+    // reader's user reaches it with Tab.
+    m_access = new TQN508AccessibilityManager(this);
+    // The page control takes the focus for its tabs: it is named for what it holds.
+    m_access->setAccessibleText(pcMain, QStringLiteral("Patient record"));
+    if (auto *hint = tsDem->findChild<QWidget *>(QStringLiteral("memNewPtInst")))
+        m_access->addScreenReaderStop(hint, hint->focusPolicy());
 }
 
 void TfrmCorvane::buildMenus()
@@ -491,6 +500,7 @@ void TfrmCorvane::EnableChildControls(QWidget *container, bool enabled)
 void TfrmCorvane::SetStaticTextTabStopTrue()
 {
     pnlTop->setStaticTextTabStops();
+    m_access->applyScreenReader(true);
 }
 
 void TfrmCorvane::SetDosingTabOrders()
@@ -547,6 +557,8 @@ void TfrmCorvane::changeEvent(QEvent *event)
 
 void TfrmCorvane::FormActivate()
 {
+    // Deleted later: the activation that brought us here is still being sent round the
+    // windows. The splash screen announces its leaving the accessible tree when it hides.
     if (m_splash) {
         m_splash->close();
         m_splash->deleteLater();

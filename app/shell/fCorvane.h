@@ -19,6 +19,7 @@ class QAction;
 class QMenu;
 class QTabWidget;
 class TBridgeCommentDlg;
+class TQN508AccessibilityManager;
 class TDSNData;
 class TfrmCosign;
 class TfrmDSN;
@@ -151,6 +152,7 @@ private:
     cvn::QtTimerBackend m_timerBackend;
     cvn::InactivityTimeout m_timeout;
     QPointer<QWidget> m_splash;
+    TQN508AccessibilityManager *m_access = nullptr;
     QPointer<TfrmHelp> m_help;
     cvn::EditMenuActions *m_editMenu = nullptr;
     std::unique_ptr<cvn::FileVisit> m_fileVisit;

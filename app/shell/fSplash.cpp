@@ -2,8 +2,10 @@
 
 #include "app/shell/abouttexts.h"
 #include "app/shell/logo.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -22,11 +24,15 @@ TfrmSplashCVN::TfrmSplashCVN(const QString &fileVersion, QWidget *parent)
     title.setBold(true);
     lblTitle->setFont(title);
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setAccessibleName(lblTitle->accessibleName() + QStringLiteral(" version ")
-                                + fileVersion);
+    // The title is read with the version. Until now its accessible text was its caption.
+    // Shown while the screen-reader answer is being found: the title takes the focus anyway.
+    auto *access = new TQN508AccessibilityManager(this, TQN508AccessibilityManager::Ask::Never);
+    access->setAccessibleText(lblTitle,
+                              lblTitle->text() + QStringLiteral(" version ") + fileVersion);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setPixmap(cvn::corvaneLogo(96));
     imgLogo->setAlignment(Qt::AlignCenter);
+    access->setAccessibleText(imgLogo, QStringLiteral("Corvane logo"));
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setText(cvn::splashVersionText(fileVersion));
     lblVersion->setAlignment(Qt::AlignCenter);
@@ -42,8 +48,29 @@ TfrmSplashCVN::TfrmSplashCVN(const QString &fileVersion, QWidget *parent)
     setFixedWidth(420);
 }
 
+TfrmSplashCVN::~TfrmSplashCVN()
+{
+    leaveAccessibleTree();
+}
+
 void TfrmSplashCVN::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_left = false;
     lblTitle->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmSplashCVN::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    leaveAccessibleTree();
+}
+
+void TfrmSplashCVN::leaveAccessibleTree()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    QAccessibleEvent gone(this, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
 }

@@ -13,6 +13,7 @@ class TfrmSplashCVN : public QWidget
 public:
     // fileVersion: the running program's FileVersion value.
     explicit TfrmSplashCVN(const QString &fileVersion, QWidget *parent = nullptr);
+    ~TfrmSplashCVN() override;
 
     TQN508StaticText *lblTitle;
     QLabel *imgLogo;
@@ -21,4 +22,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    // Tells assistive technology that the window is gone: it only learns of a hidden
+    // window, and a closed splash screen would stay in the program's tree.
+    void leaveAccessibleTree();
+    bool m_left = false;
 };

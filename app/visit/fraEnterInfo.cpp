@@ -9,6 +9,7 @@
 #include "app/visit/visitwidgets.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ TfraEnterInfo::TfraEnterInfo(cvn::VisitSession &session, QWidget *parent)
     // and choosing any other tab leaves it.
     pcInfo->setTabVisible(pcInfo->indexOf(tsHidden), false);
 
+    m_access = new TQN508AccessibilityManager(this);
+    m_access->setAccessibleText(pcInfo, QStringLiteral("Enter Information"));
     buildOutsideLab();
     buildEntry();
 
@@ -220,14 +223,14 @@ void TfraEnterInfo::buildEntry()
     lblFSentry->setFont(bold);
     grid->addWidget(lblFSentry, 0, 0, 1, 8);
 
-    lblNINRval = visitValue(pnlNComm, "lblNINRval", QStringLiteral("Entry INR"));
-    lblNidate = visitValue(pnlNComm, "lblNidate", QStringLiteral("Entry INR date"));
-    lblNdate = visitValue(pnlNComm, "lblNdate", QStringLiteral("Note date"));
-    lblNTWDval = visitValue(pnlNComm, "lblNTWDval", QStringLiteral("Total weekly dose in mg"));
+    lblNINRval = visitValue(pnlNComm, "lblNINRval", QString());
+    lblNidate = visitValue(pnlNComm, "lblNidate", QString());
+    lblNdate = visitValue(pnlNComm, "lblNdate", QString());
+    lblNTWDval = visitValue(pnlNComm, "lblNTWDval", QString());
     const struct
     {
         const char16_t *caption;
-        QLabel *value;
+        TQN508StaticText *value;
         const char16_t *widest;
     } copies[] = {{u"INR:", lblNINRval, u">10.0"},
                   {u"INR date:", lblNidate, u"12/31/2026"},
@@ -242,6 +245,13 @@ void TfraEnterInfo::buildEntry()
             copy.value->fontMetrics().horizontalAdvance(QString::fromUtf16(copy.widest)) + 4);
         grid->addWidget(copy.value, 1, column + 1);
         column += 2;
+        // Read with its caption ("Note date 12/22/26"), as a sighted user reads the row.
+        TQN508StaticText *value = copy.value;
+        m_access->setValueName(value,
+                               [captionText = caption->text(), value]() {
+                                   return cvn::spokenValue(captionText, value->caption());
+                               },
+                               {value});
     }
     grid->setColumnStretch(7, 1);
 

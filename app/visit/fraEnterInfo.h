@@ -23,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TQN508AccessibilityManager;
 class TQN508StaticText;
 class TfraComplications;
 class TfraDosing;
@@ -139,6 +140,7 @@ private:
     // Entry panel.
     QFrame *pnlNComm = nullptr;
     QLabel *lblFSentry = nullptr;
+    TQN508AccessibilityManager *m_access = nullptr;
     TQN508StaticText *lblNINRval = nullptr;
     TQN508StaticText *lblNidate = nullptr;
     TQN508StaticText *lblNdate = nullptr;

@@ -5,6 +5,8 @@
 #include "broker/ui/fVCEdit.h"
 #include "broker/ui/signontexts.h"
 #include "common/msgbox.h"
+#include "controls/qn508accessibilitymanager.h"
+#include "controls/qn508statictext.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -30,11 +32,10 @@ void showError(const QString &text)
     ShowMsgBox(text, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
 
-QLabel *statusValue(const QString &name, const QString &text, QWidget *parent)
+TQN508StaticText *statusValue(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new TQN508StaticText(text, parent);
     label->setObjectName(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -101,17 +102,18 @@ TfrmSignon::TfrmSignon(SignonSession &session, const SignonWindowSetup &setup, Q
     status->setFrameShape(QFrame::StyledPanel);
     auto *statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(6, 2, 6, 2);
-    const auto addStatus = [&](const QString &caption, QLabel *value) {
+    // Each value is read with its caption ("Server 127.0.0.1"); a screen reader reaches it
+    // with Tab after the buttons.
+    auto *access = new TQN508AccessibilityManager(this);
+    const auto addStatus = [&](const QString &caption, TQN508StaticText *value) {
         auto *label = new QLabel(caption, status);
-        label->setBuddy(value);
         statusLayout->addWidget(label);
         statusLayout->addWidget(value);
         statusLayout->addSpacing(16);
+        access->setValueName(
+            value, [caption, value]() { return cvn::spokenValue(caption, value->caption()); },
+            {value});
     };
-    lblServer->setAccessibleName(QStringLiteral("Server"));
-    lblVolume->setAccessibleName(QStringLiteral("Volume"));
-    lblUCI->setAccessibleName(QStringLiteral("UCI"));
-    lblPort->setAccessibleName(QStringLiteral("Port"));
     addStatus(QStringLiteral("Server:"), lblServer);
     addStatus(QStringLiteral("Volume:"), lblVolume);
     addStatus(QStringLiteral("UCI:"), lblUCI);
@@ -127,6 +129,10 @@ TfrmSignon::TfrmSignon(SignonSession &session, const SignonWindowSetup &setup, Q
     setTabOrder(verifyCode, cbxChangeVerifyCode);
     setTabOrder(cbxChangeVerifyCode, btnOk);
     setTabOrder(btnOk, btnCancel);
+    setTabOrder(btnCancel, lblServer);
+    setTabOrder(lblServer, lblVolume);
+    setTabOrder(lblVolume, lblUCI);
+    setTabOrder(lblUCI, lblPort);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmSignon::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSignon::btnCancelClick);

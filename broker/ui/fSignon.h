@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextBrowser;
+class TQN508StaticText;
 
 // "Tessel Sign-on": the site's introductory text, the access and verify codes, and the
 // connection it signs on to. Closes with Accepted and login().DUZ set when the user is
@@ -42,10 +43,10 @@ private:
     QCheckBox *cbxChangeVerifyCode;
     QPushButton *btnOk;
     QPushButton *btnCancel;
-    QLabel *lblServer;
-    QLabel *lblVolume;
-    QLabel *lblUCI;
-    QLabel *lblPort;
+    TQN508StaticText *lblServer;
+    TQN508StaticText *lblVolume;
+    TQN508StaticText *lblUCI;
+    TQN508StaticText *lblPort;
 
     bool m_success = false;
     bool m_introLoaded = false;

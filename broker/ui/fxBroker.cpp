@@ -5,7 +5,7 @@
 #include "broker/ui/fRpcConfig.h"
 #include "common/formscaling.h"
 #include "common/msgbox.h"
-#include "common/screenreader.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
 #include <QFrame>
@@ -105,6 +105,14 @@ TfrmBroker::TfrmBroker(QWidget *owner)
     memData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cvn::setAnchors(memData, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    // lblCallID is read by its caption, and is a tab stop when a screen reader runs (the
+    // manager asks when the form shows).
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(memData, QStringLiteral("Logged call"));
+    // The spin box's edit part is what takes the focus: it carries the caption and the hint.
+    access->setAccessibleText(txtMaxCalls, lblMaxCalls->text(), txtMaxCalls->toolTip());
+    udMax->setAccessibleDescription(udMax->toolTip());
 
     // A way out for a mouse user as well as Esc.
     pnlBottom = new QFrame(this);
@@ -243,8 +251,6 @@ void ShowCallLog(QWidget *owner)
     TfrmBroker form(owner);
     FitFormToFont(&form);
     form.showNewest();
-    form.findChild<TQN508StaticText *>(QStringLiteral("lblCallID"))
-        ->setFocusPolicy(ScreenReaderActive() ? Qt::StrongFocus : Qt::NoFocus);
     form.exec();
 }
 

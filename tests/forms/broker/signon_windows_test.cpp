@@ -1,5 +1,6 @@
 // The sign-on, notification, division and verify-code windows, driven with keys and clicks
 // against a session that answers from a table.
+#include "accessible_checks.h"
 #include "broker/registry.h"
 #include "broker/scramble.h"
 #include "broker/ui/fSelDiv.h"
@@ -7,6 +8,7 @@
 #include "broker/ui/fVCEdit.h"
 #include "broker/ui/signontexts.h"
 #include "broker/ui/widgetsignonui.h"
+#include "common/screenreader.h"
 #include "msgbox_responder.h"
 #include "signon_fakes.h"
 #include "widget_steps.h"
@@ -83,6 +85,43 @@ protected:
     FakeSession session;
     const SignonWindowSetup setup {u"TESSEL"_qs, u"ROU"_qs, u"VAH"_qs, u"9200"_qs};
 };
+
+// The status line's values are heard with their captions, and a screen reader's user reaches
+// them with Tab after the buttons; without a screen reader Tab goes past them.
+TEST_F(SignonWindows, StatusValuesAreNamedAndReachedByTabWithAScreenReader)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *spoken;
+    } values[] = {{"lblServer", u"Server TESSEL"},
+                  {"lblVolume", u"Volume ROU"},
+                  {"lblUCI", u"UCI VAH"},
+                  {"lblPort", u"Port 9200"}};
+    for (const bool reader : {true, false}) {
+        SCOPED_TRACE(reader);
+        cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
+                                    [] { return QStringList {}; }, [reader] { return reader; }});
+        TfrmSignon w(session, setup);
+        show(w);
+        QStringList expectedStops;
+        for (const auto &value : values) {
+            QAccessibleInterface *node = cvn::test::accessibleOf(child<QWidget>(&w, value.name));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf16(value.spoken));
+            EXPECT_EQ(node->role(), QAccessible::StaticText);
+            EXPECT_EQ(node->state().focusable, reader) << value.name;
+            expectedStops.append(QString::fromLatin1(value.name));
+        }
+        const QStringList afterCancel = cvn::test::tabCycle(child<QWidget>(&w, "btnCancel"), 4);
+        if (reader)
+            EXPECT_EQ(afterCancel.join(u' '), expectedStops.join(u' '));
+        else
+            EXPECT_FALSE(afterCancel.contains(u"lblServer"_qs));
+        EXPECT_EQ(cvn::test::unnamedNodes(&w).join(u','), QString());
+    }
+    cvn::setScreenReaderProbes({});
+}
 
 TEST_F(SignonWindows, WrongCodesKeepTheWindowOpenThenRightCodesSignOn)
 {

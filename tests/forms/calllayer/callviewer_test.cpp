@@ -1,4 +1,5 @@
 // The call-log viewer driven offscreen, over a log filled by calls to the scripted server.
+#include "accessible_checks.h"
 #include "broker/registry.h"
 #include "broker/rpccall.h"
 #include "broker/ui/fRpcConfig.h"
@@ -182,12 +183,19 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
                                     [] { return QStringList {}; }, [reader] { return reader; }});
         QString seen;
         Qt::FocusPolicy focus = Qt::NoFocus;
+        QString unnamed;
+        QString memName;
         auto driver = cvn::test::whenModal([&](QWidget *w) {
             ASSERT_TRUE(qobject_cast<TfrmBroker *>(w));
             auto *callId = w->findChild<QLabel *>(QStringLiteral("lblCallID"));
             seen = callId->text() + u'|'
                 + w->findChild<QTextEdit *>(QStringLiteral("memData"))->toPlainText();
             focus = callId->focusPolicy();
+            // Every control a screen reader's user meets has a name, the call's text too.
+            unnamed = cvn::test::unnamedNodes(w).join(u',');
+            memName = QAccessible::queryAccessibleInterface(
+                          w->findChild<QTextEdit *>(QStringLiteral("memData")))
+                          ->text(QAccessible::Name);
             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
             ASSERT_NE(QApplication::focusWidget(), nullptr);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -199,6 +207,8 @@ TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)
         EXPECT_TRUE(seen.contains(QStringLiteral("literal\tnewest")));
         // The call number is reached with Tab only by screen-reader users.
         EXPECT_EQ(focus & Qt::TabFocus, reader ? Qt::TabFocus : Qt::NoFocus);
+        EXPECT_EQ(memName, QStringLiteral("Logged call"));
+        EXPECT_EQ(unnamed, QString());
     }
     cvn::setScreenReaderProbes({});
 }

@@ -1,6 +1,8 @@
 #include "common/widgetmsgbox.h"
 #include "modal_driver.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -188,6 +190,37 @@ TEST(ModalDriverTest, FailsWhenNoWindowAppearsOrTheWindowIsLeftOpen)
             box.exec(); // closed by the driver after the time allowed
         },
         "left open");
+}
+
+} // namespace
+
+namespace {
+
+// A screen reader announces a box as an alert with its caption and reads its text; the
+// focus is on the default button.
+TEST_F(WidgetMessageBoxTest, BoxIsAnAlertNamedByItsCaptionAndReadByItsText)
+{
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString text;
+    QString focusName;
+    auto driver = cvn::test::whenModal([&](QWidget *box) {
+        QWidget *focus = focusIn(box);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(box);
+        role = node->role();
+        name = node->text(QAccessible::Name);
+        text = node->text(QAccessible::Value) + u'|' + node->text(QAccessible::Description);
+        focusName = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMsgBox(QStringLiteral("Please complete all fields"),
+                         QStringLiteral("Incomplete Record"), MB_YESNO | MB_ICONWARNING),
+              IDYES);
+    EXPECT_TRUE(driver->ran());
+    EXPECT_EQ(role, QAccessible::AlertMessage);
+    EXPECT_EQ(name, QStringLiteral("Incomplete Record"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Please complete all fields"))) << qPrintable(text);
+    EXPECT_EQ(focusName, QStringLiteral("Yes"));
 }
 
 } // namespace

@@ -16,35 +16,57 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-TEST(AccessibleControlsTest, StaticTextTakesTheFocusAndIsReadByItsText)
+// With a screen reader Tab reaches a static text, which is read by its text; without one, or
+// when it has nothing to read, Tab goes past it.
+TEST(AccessibleControlsTest, StaticTextIsATabStopForAScreenReaderAndIsReadByItsText)
 {
-    QWidget form;
-    auto *before = new QLineEdit(&form);
-    auto *label = new TQN508StaticText(q("Select from one of the following items:"), &form);
-    label->setAccessibleDescription(q("list heading"));
-    auto *after = new QLineEdit(&form);
-    before->move(0, 0);
-    label->setGeometry(0, 30, 250, 20);
-    after->move(0, 60);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    before->setFocus();
-    QTest::keyClick(before, Qt::Key_Tab);
-    EXPECT_TRUE(label->hasFocus());
-    QTest::keyClick(label, Qt::Key_Tab);
-    EXPECT_TRUE(after->hasFocus());
+    const struct
+    {
+        bool reader;
+        const char *text;
+        bool tabStop;
+        bool reached;
+    } cases[] = {
+        {true, "Select from one of the following items:", true, true},
+        {false, "Select from one of the following items:", true, false},
+        {true, "", true, false},
+        {true, "Select from one of the following items:", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reader << " '" << c.text << "' " << c.tabStop);
+        TQN508StaticText::setScreenReaderTabStops(c.reader);
+        QWidget form;
+        auto *before = new QLineEdit(&form);
+        auto *label = new TQN508StaticText(q(c.text), &form);
+        label->setTabStop(c.tabStop);
+        label->setAccessibleDescription(q("list heading"));
+        auto *after = new QLineEdit(&form);
+        before->move(0, 0);
+        label->setGeometry(0, 30, 250, 20);
+        after->move(0, 60);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(label->hasFocus(), c.reached);
+        EXPECT_EQ(after->hasFocus(), !c.reached);
 
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
-    ASSERT_NE(iface, nullptr);
-    EXPECT_EQ(iface->role(), QAccessible::StaticText);
-    EXPECT_TRUE(iface->state().focusable);
-    EXPECT_EQ(iface->text(QAccessible::Name), q("Select from one of the following items:"));
-    EXPECT_EQ(iface->text(QAccessible::Description), q("list heading"));
-    label->setCaption(q("Nothing found"));
-    EXPECT_EQ(iface->text(QAccessible::Name), q("Nothing found"));
-    label->setFocus();
-    EXPECT_TRUE(iface->state().focused);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::StaticText);
+        EXPECT_EQ(iface->state().focusable, c.reached);
+        EXPECT_EQ(iface->text(QAccessible::Name), q(c.text));
+        EXPECT_EQ(iface->text(QAccessible::Description), q("list heading"));
+        label->setCaption(q("Nothing found"));
+        EXPECT_EQ(iface->text(QAccessible::Name), q("Nothing found"));
+        // A text that now has something to read becomes a tab stop.
+        EXPECT_EQ(iface->state().focusable, c.reader && c.tabStop);
+        // The program's answer comes later: texts already made follow it.
+        TQN508StaticText::setScreenReaderTabStops(!c.reader);
+        EXPECT_EQ(iface->state().focusable, !c.reader && c.tabStop);
+    }
+    TQN508StaticText::setScreenReaderTabStops(false);
 }
 
 TEST(AccessibleControlsTest, CaptionEditIsNamedByAZeroSizedLabelBesideIt)

@@ -262,7 +262,8 @@ TEST(Splash, ShowsTheVersionAndClosesOnTheFirstActivation)
     EXPECT_EQ(splash->windowTitle(), corvane_test::s("Corvane Splash Screen"));
     EXPECT_EQ(splash->lblTitle->text(), corvane_test::s("Corvane Flow Sheet"));
     EXPECT_EQ(splash->lblVersion->text(), corvane_test::s("version 1.2.3.0"));
-    EXPECT_TRUE(splash->lblTitle->accessibleName().endsWith(corvane_test::s(" version 1.2.3.0")));
+    EXPECT_EQ(splash->lblTitle->accessibleName(),
+              corvane_test::s("Corvane Flow Sheet version 1.2.3.0"));
     splash->show();
     EXPECT_TRUE(waitUntil([splash]() { return splash->lblTitle->hasFocus(); }));
 

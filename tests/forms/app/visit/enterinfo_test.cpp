@@ -5,6 +5,7 @@
 #include "app/visit/fraEnterInfo.h"
 #include "app/visit/fraExit.h"
 #include "common/clock.h"
+#include "common/screenreader.h"
 #include "common/workstation.h"
 #include "controls/qn508statictext.h"
 #include "corvane_rig.h"
@@ -520,8 +521,12 @@ TEST(EnterInfo, ClearInrAndUndoRestoreExactly)
     EntryRig rig;
     rig.server.answer(s("QXKT INR"), {s(">8.0^x^12/20/26^3261220.0900")});
     ScriptedMessageBoxes boxes;
+    // The static texts are tab stops for a screen reader; an empty date is none.
+    cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
+                                [] { return QStringList {}; }, [] { return true; }});
     Window w(rig);
     w.page()->showPage(TfraEnterInfo::Page::NewEntry);
+    EXPECT_NE(w.get("lblINRdt")->focusPolicy(), Qt::NoFocus);
     w.click("btnNoINR");
     for (const char *l : {"lblINRval", "lblINRdt", "lblNINRval", "lblNidate"})
         EXPECT_EQ(w.text(l), QString()) << l;
@@ -538,6 +543,7 @@ TEST(EnterInfo, ClearInrAndUndoRestoreExactly)
     EXPECT_NE(w.get("lblINRdt")->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(w.get<QPushButton>("btnNoINR")->text(), s("C&lear INR"));
     EXPECT_TRUE(boxes.shown().isEmpty());
+    cvn::setScreenReaderProbes({});
 }
 
 TEST(EnterInfo, TheMissedAppointmentClearsTheInrAndSetsItsFlag)
