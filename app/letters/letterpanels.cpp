@@ -101,18 +101,18 @@ void LetterPanels::buildCompletedVisit(QWidget *page)
     pnlMChange->hide();
 
     // The letter's text to the right of the options; its box under it.
-    const int textLeft = 8 + columnWidth + 10;
+    const int textLeft = std::max(8 + columnWidth + 10, rbNoMC->geometry().right() + 10);
     const int textWidth = kPanelPlace.width() - 8 - textLeft;
     lblCL = named(new QLabel(QStringLiteral("Edit/Add Text"), gbxCA), "lblCL");
     memCL = named(new QPlainTextEdit(gbxCA), "memCL");
     nameBy(lblCL, memCL);
     memCL->setTabChangesFocus(true);
-    lblCL->setGeometry(textLeft, 18, textWidth - 40, lblCL->sizeHint().height());
+    lblCL->setGeometry(textLeft, 18, btnCA->x() - 4 - textLeft, lblCL->sizeHint().height());
     ckbCAInclInst = box(gbxCA, "ckbCAInclInst", QStringLiteral("Include in Note?"));
     ckbCAInclInst->setAccessibleName(QStringLiteral("Include letter instructions in note?"));
     const int boxTop = kPanelPlace.height() - 6 - rowHeight;
     ckbCAInclInst->setGeometry(textLeft, boxTop, ckbCAInclInst->sizeHint().width(), rowHeight);
-    const int memoTop = lblCL->geometry().bottom() + 2;
+    const int memoTop = std::max(lblCL->geometry().bottom(), btnCA->geometry().bottom()) + 3;
     memCL->setGeometry(textLeft, memoTop, textWidth, boxTop - 2 - memoTop);
     lblCL->hide();
     memCL->hide();
