@@ -158,7 +158,7 @@ QString ReportProject::fill(const QString &reportName)
         }
         if (m.capturedLength(1) == 0)
             out += asHtml(value);
-        else if (!value.isEmpty())
+        else if (!value.trimmed().isEmpty()) // an address line may hold only its blanks
             out += asHtml(value) + QStringLiteral("<br/>");
         last = m.capturedEnd();
     }

@@ -40,7 +40,7 @@ TEST(ReportProject, FillsFieldsAsEscapedTextAndLeavesUnsetOnesEmpty)
     EXPECT_TRUE(project.log().isEmpty());
 }
 
-// An address line of its own ({{?name}}) leaves no empty line when its value is empty, and
+// An address line of its own ({{?name}}) leaves no line when its value is empty or blank, and
 // counts as a field the page names.
 TEST(ReportProject, LineFieldIsLeftOutWhenEmpty)
 {
@@ -53,7 +53,7 @@ TEST(ReportProject, LineFieldIsLeftOutWhenEmpty)
     ASSERT_TRUE(project.open());
     project.setParameter(QStringLiteral("X"), QStringLiteral("Ann"));
     project.setParameter(QStringLiteral("adr1"), QStringLiteral("12 Elm & Oak"));
-    project.setParameter(QStringLiteral("adr2"), QString());
+    project.setParameter(QStringLiteral("adr2"), QStringLiteral("   "));
     project.setParameter(QStringLiteral("adr4"), QStringLiteral("Springfield"));
     const QString html = project.fill(QStringLiteral("rptNoShow"));
     const auto span = [](const char *text) -> QString {
