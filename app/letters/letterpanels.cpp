@@ -206,6 +206,13 @@ bool LetterPanels::memoEmpty() const
     return !m_noteMemoEmpty || m_noteMemoEmpty();
 }
 
+void LetterPanels::offerInclusionInNote()
+{
+    // The letter's text can join only a note not yet begun.
+    if (memoEmpty())
+        ckbCAInclInst->setEnabled(true);
+}
+
 void LetterPanels::setCvlCaption(bool print)
 {
     btnCVL->setText(print ? QStringLiteral("&Preview/Print") : QStringLiteral("&OK"));
@@ -250,7 +257,7 @@ void LetterPanels::rbNoMCClick()
     showLetterText(m_letterText1);
     btnCVL->setEnabled(true);
     setCvlCaption(true);
-    ckbCAInclInst->setEnabled(memoEmpty());
+    offerInclusionInNote();
 }
 
 void LetterPanels::optionToggled(QCheckBox *option, bool checked)
@@ -270,7 +277,7 @@ void LetterPanels::optionToggled(QCheckBox *option, bool checked)
         m_settingOptions = false;
         btnCVL->setEnabled(true);
         setCvlCaption(false);
-        ckbCAInclInst->setEnabled(memoEmpty());
+        offerInclusionInNote();
         memCL->clear();
         return;
     }
@@ -403,7 +410,7 @@ void LetterPanels::btnCAClick()
     }
     btnCVL->setEnabled(true);
     setCvlCaption(false);
-    ckbCAInclInst->setEnabled(memoEmpty());
+    offerInclusionInNote();
     close(Letter::CompletedVisit);
 }
 

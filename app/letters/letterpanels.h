@@ -103,6 +103,8 @@ private:
     void buildCompletedVisit(QWidget *page);
     void buildMissedAppointment(QWidget *page);
     bool memoEmpty() const;
+    // ckbCAInclInst enabled while the note's memo is empty.
+    void offerInclusionInNote();
     // btnCVL as "&OK" (width 75) or "&Preview/Print" (width 90); its right edge stays put.
     void setCvlCaption(bool print);
     void showLetterText(const QString &text);
