@@ -12,16 +12,12 @@
 #include <optional>
 
 class QCheckBox;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimeEdit;
 class TfraNoteEditor;
 class TfraConsult;
 class TfraReturnForInr;
