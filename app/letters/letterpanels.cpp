@@ -118,11 +118,18 @@ void LetterPanels::buildCompletedVisit(QWidget *page)
     memCL->hide();
 
     btnCVL = named(new QPushButton(gbxCA), "btnCVL");
-    btnCVL->setAccessibleName(QStringLiteral("Compose the letter"));
     setCvlCaption(false);
     btnCVL->setEnabled(false);
     ckbCAInclInst->setEnabled(false);
     gbxCA->hide();
+    // Down the options, through the text, then the buttons.
+    QWidget *previous = rbMC;
+    for (QWidget *w :
+         std::initializer_list<QWidget *> {rbNoMC, ckbHold, edtHDays, ckbTake, edtTTabs, ckbWS,
+                                           memCL, ckbCAInclInst, btnCVL, btnCA}) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 
     connect(rbMC, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -190,6 +197,10 @@ void LetterPanels::buildMissedAppointment(QWidget *page)
     grid->setRowStretch(1, 1);
     ckbMAInclInst->setEnabled(false);
     gbxMA->hide();
+    QWidget::setTabOrder(dtpMA, memMA);
+    QWidget::setTabOrder(memMA, ckbMAInclInst);
+    QWidget::setTabOrder(ckbMAInclInst, btnMAPreview);
+    QWidget::setTabOrder(btnMAPreview, btnMAClose);
 
     connect(btnMAPreview, &QPushButton::clicked, this, &LetterPanels::btnMAPreviewClick);
     connect(btnMAClose, &QPushButton::clicked, this,
@@ -216,6 +227,8 @@ void LetterPanels::offerInclusionInNote()
 void LetterPanels::setCvlCaption(bool print)
 {
     btnCVL->setText(print ? QStringLiteral("&Preview/Print") : QStringLiteral("&OK"));
+    btnCVL->setAccessibleName(print ? QStringLiteral("Preview or print the Completed Visit Letter")
+                                    : QStringLiteral("Compose the letter's instructions"));
     btnCVL->setProperty("prints", print);
     // The documented widths, or what the caption needs in a larger font (the style's own
     // minimum width for a push button is no need of the caption's).

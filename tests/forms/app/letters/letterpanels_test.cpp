@@ -379,6 +379,8 @@ TEST(LetterPanels, TheCompletedVisitLetterPrintsItsFieldsAndFilesItsInstructions
     EXPECT_FALSE(w.get<QGroupBox>("gbxCA")->isVisible());
     EXPECT_TRUE(waitUntil([&w]() { return w.get<QPushButton>("btnCV")->hasFocus(); }));
     EXPECT_EQ(w.exitPage().letterInstructions(), QStringList {text});
+    EXPECT_EQ(w.get<QPushButton>("btnCVL")->accessibleName(),
+              s("Preview or print the Completed Visit Letter"));
 
     // The clinic note quotes the letter, line by line.
     auto *none = w.get<QCheckBox>("ckbNone");
@@ -400,6 +402,13 @@ TEST(LetterPanels, TheMissedLetterLimitsItsMemoAndMarksTheAppointmentMissed)
     w.nextDraw(QDate(2027, 1, 5));
     LetterWindow::key(w.get<QPushButton>("btnMA"));
     auto *memo = w.get<QPlainTextEdit>("memMA");
+    // From the missed date Tab reaches the instructions (through the date's month, day and
+    // year first).
+    for (int i = 0; i < 3 && !memo->hasFocus(); ++i) {
+        ASSERT_TRUE(w.get<QDateEdit>("dtpMA")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(waitUntil([memo]() { return memo->hasFocus(); }));
     // Enter on the fifth line is let through; on the sixth it warns, and breaks all the same.
     LetterWindow::type(memo, s("one\ntwo\nthree\nfour\nfive\nsix"));
     EXPECT_TRUE(boxes.shown().isEmpty());
