@@ -371,6 +371,8 @@ bool LetterPanels::print(const LetterJob &job)
         return false;
     }
     ReportRunner runner;
+    if (m_pickPdf)
+        runner.setPdfFilePicker(m_pickPdf);
     if (!runner.execute(report.html, gbxCA->window()) && !runner.error().isEmpty())
         m_session.showMessage(warningBox(runner.error(), QStringLiteral("Letter Not Printed")));
     return true;

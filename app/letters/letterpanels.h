@@ -70,6 +70,11 @@ public:
     // reason has been told), and the panel then stays open. Unset, the engine's own runs.
     using Printer = std::function<bool(const LetterJob &job)>;
     void setPrinter(Printer printer) { m_printer = std::move(printer); }
+    // Where the engine's PDF destination saves (unset: the file dialog asks).
+    void setPdfFilePicker(std::function<QString(QWidget *parent)> picker)
+    {
+        m_pickPdf = std::move(picker);
+    }
     void setDosing(std::function<LetterDosing()> dosing) { m_dosing = std::move(dosing); }
     void setSchedule(std::function<LetterSchedule()> schedule) { m_schedule = std::move(schedule); }
     // Whether the progress note's memo (memDCnote) is empty: only then may the letter's
@@ -124,6 +129,7 @@ private:
 
     VisitSession &m_session;
     Printer m_printer;
+    std::function<QString(QWidget *parent)> m_pickPdf;
     std::function<LetterDosing()> m_dosing;
     std::function<LetterSchedule()> m_schedule;
     std::function<bool()> m_noteMemoEmpty;

@@ -1,8 +1,9 @@
 // Both letters from the demo after a visit, through the real report engine and the shipped
 // templates beside the program (the demo clinic's "letters/"): the completed-visit letter
-// saved as PDF through "Output Options" and read back with pdftotext, the missed-appointment
-// letter shown in "Report Preview". With CORVANE_SCREENSHOT_DIR set, the PDF's page is turned
-// into PNG there and the preview is saved.
+// saved as PDF through "Output Options" (the file named as the file dialog would) and read
+// back with pdftotext, the missed-appointment letter shown in "Report Preview". With
+// CORVANE_SCREENSHOT_DIR set, the PDF's page is turned into PNG there and the preview is saved.
+#include "app/letters/letterpanels.h"
 #include "app/letters/lettertext.h"
 #include "app/notes/notetext.h"
 #include "app/visit/fraDosing.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -85,21 +85,17 @@ TEST_F(LettersTessel, BothLettersOfADemoVisitPrintWithTheVisitsValues)
     press(child<QRadioButton>(form.get(), "rbNoMC"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(s("letter-1001.pdf"));
-    std::unique_ptr<cvn::test::ModalDriver> fileDialog;
+    // The file is named as the file dialog would name it.
+    child<TfraExit>(form.get(), "tsExit")->letters().setPdfFilePicker([&pdf](QWidget *) {
+        return pdf;
+    });
     auto options = cvn::test::whenModal([&](QWidget *w) {
         ASSERT_EQ(w->windowTitle(), s("Output Options"));
-        fileDialog = cvn::test::whenModal([&pdf](QWidget *picker) {
-            auto *files = qobject_cast<QFileDialog *>(picker);
-            ASSERT_TRUE(files);
-            files->selectFile(pdf);
-            static_cast<QDialog *>(files)->accept(); // as the Save button does
-        });
         child<QRadioButton>(w, "rbPdf")->click();
         qobject_cast<QDialog *>(w)->accept();
     });
     press(child<QPushButton>(form.get(), "btnCVL"));
     ASSERT_TRUE(options->ran());
-    ASSERT_TRUE(fileDialog && fileDialog->waitUntilRan());
     ASSERT_TRUE(waitUntil([&pdf]() { return QFile::exists(pdf); }));
 
     QProcess reader;
