@@ -15,6 +15,8 @@ packages=(
   clang-format clang-tidy clang libclang-rt-14-dev
   # a display for the demo on a machine without one, screenshots, fonts
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  # the letters' PDFs read back as text and turned into images by the tests
+  poppler-utils
   # the tunnel program
   openssh-client
   # a private session bus for the screen-reader flag tests

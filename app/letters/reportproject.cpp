@@ -16,7 +16,8 @@ namespace {
 
 const QRegularExpression &fieldPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(\{\{([A-Za-z0-9_]+)\}\})"));
+    // {{name}} is the value; {{?name}} the value as a line of its own, left out when empty.
+    static const QRegularExpression pattern(QStringLiteral(R"(\{\{(\??)([A-Za-z0-9_]+)\}\})"));
     return pattern;
 }
 
@@ -105,7 +106,7 @@ QStringList ReportProject::fieldNames() const
     QStringList names;
     auto it = fieldPattern().globalMatch(m_source);
     while (it.hasNext()) {
-        const QString name = it.next().captured(1);
+        const QString name = it.next().captured(2);
         if (!names.contains(name))
             names.append(name);
     }
@@ -147,7 +148,7 @@ QString ReportProject::fill(const QString &reportName)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(m_source).mid(last, m.capturedStart() - last);
-        const QString name = m.captured(1);
+        const QString name = m.captured(2);
         QString value;
         for (const auto &p : std::as_const(m_parameters)) {
             if (p.first == name) {
@@ -155,7 +156,10 @@ QString ReportProject::fill(const QString &reportName)
                 break;
             }
         }
-        out += asHtml(value);
+        if (m.capturedLength(1) == 0)
+            out += asHtml(value);
+        else if (!value.trimmed().isEmpty()) // an address line may hold only its blanks
+            out += asHtml(value) + QStringLiteral("<br/>");
         last = m.capturedEnd();
     }
     out += QStringView(m_source).mid(last);

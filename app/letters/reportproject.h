@@ -1,6 +1,7 @@
 // The report engine's widget-free part: a project file (one HTML page naming its report and
-// its fields as {{name}}), its named text parameters, and the page filled with them. Values
-// are text: they are escaped, so a name holding "<" or "&" prints as typed.
+// its fields as {{name}}, or {{?name}} for a line of its own that is left out when the value
+// is empty or blank, such as an address line), its named text parameters, and the page filled with
+// them. Values are text: they are escaped, so a name holding "<" or "&" prints as typed.
 #pragma once
 
 #include <QList>

@@ -153,6 +153,11 @@ cvn::NoteInputs TfraNoteEditor::inputs() const
     return in;
 }
 
+bool TfraNoteEditor::memoEmpty() const
+{
+    return memDCnote->toPlainText().isEmpty();
+}
+
 bool TfraNoteEditor::memoEdited() const
 {
     return memDCnote->toPlainText() != m_generatedText;

@@ -60,6 +60,8 @@ public:
     void signPendingNote();
     // Overwrites and empties the signature edit.
     void wipeSignatureCode();
+    // Whether the note's memo (memDCnote) holds no text.
+    bool memoEmpty() const;
 
     // Test access: the text composed last.
     QString generatedNoteText() const { return m_generatedText; }

@@ -66,7 +66,9 @@ void addClosingBlocks(QStringList &lines, const NoteInputs &in)
 {
     if (in.includeInstructions && !in.letterInstructions.isEmpty()) {
         lines.append(QStringLiteral("Patient Instructions (from Letter):"));
-        lines.append(in.letterInstructions);
+        // The letter's memo text is one item: its lines become the note's.
+        for (const QString &item : in.letterInstructions)
+            lines.append(memoLines(item));
         lines.append(QStringLiteral(" "));
     }
     lines.append(dosingBlock(in.dosing));

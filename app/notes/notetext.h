@@ -53,7 +53,7 @@ struct NoteInputs
     QString hctDate; // lblHCTdate
     bool hgbInsteadOfHct = false;
     bool includeInstructions = false; // ckbCAInclInst or ckbMAInclInst
-    QStringList letterInstructions;
+    QStringList letterInstructions; // LetterInstructions (items may hold line breaks)
     NoteDosing dosing;
     QString complicationsText; // items each ending in "^"
 };

@@ -41,6 +41,7 @@ void RecordPresenter::loadHead()
     for (const ChartOffer &o : head.inr.offers)
         m_pages.demographics.chartPanel().offerLocalInr(o.value, o.x, o.label);
     m_pages.header.showContact(head.contact.display);
+    m_pages.exit.showLetterAddress(head.contact.display);
 }
 
 void RecordPresenter::applyAnticoagData(RunValues &values, const QStringList &lines)

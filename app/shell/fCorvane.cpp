@@ -1,6 +1,7 @@
 #include "app/shell/fCorvane.h"
 
 #include "app/flowsheet/fraFlowsheet.h"
+#include "app/letters/letterpanels.h"
 #include "app/notes/cosigner.h"
 #include "app/notes/fCosign.h"
 #include "app/notes/fraConsult.h"
@@ -206,6 +207,13 @@ void TfrmCorvane::buildWindow()
         in.includeRisks = tsUp->includeRisksInNote();
         in.dosing = tsInfo->dosing().noteDosing();
         in.complicationsText = tsInfo->complications()->entry().text;
+        in.includeInstructions = tsExit->letterInstructionsInNote();
+        in.letterInstructions = tsExit->letterInstructions();
+    });
+    // The completed-visit letter quotes the dosing grid as it reads.
+    tsExit->setLetterDosing([this]() {
+        const cvn::NoteDosing d = tsInfo->dosing().noteDosing();
+        return cvn::LetterDosing {d.tablets, d.mg, d.pillStrength};
     });
 
     setCentralWidget(client);

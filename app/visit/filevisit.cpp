@@ -367,6 +367,7 @@ FileVisitOutcome FileVisit::run(const FileVisitForm &formIn)
     list.labLocation = form.labLocation;
     list.complicationItem = form.complicationItem;
     list.comments = commentLinesWithTrailer(form.comments, CommentTrailer(trailer));
+    list.letterInstructions = form.letterInstructions;
     if (!m_session.guardedListCall(QStringLiteral("QXKT1 COMPTEST"), compTestList(list))) {
         tellWhatWasFiled(form);
         return outcome;

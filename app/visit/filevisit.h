@@ -47,6 +47,7 @@ struct FileVisitForm
     QDate inrEntryDate; // dtpINR
     FiledDosing dosing; // TfraDosing::filedDosing()
     QString complicationItem; // complicationItem(); empty when nothing to file
+    QStringList letterInstructions; // LetterInstructions: the printed letter's memo text
 };
 
 // How the service-connection questions ended (TfrmDSN: initialize, AskAny,

@@ -1,5 +1,6 @@
 #include "app/visit/fraExit.h"
 
+#include "app/letters/letterpanels.h"
 #include "app/notes/fraConsult.h"
 #include "app/notes/fraNoteEditor.h"
 #include "app/record/pagewidgets.h"
@@ -14,18 +15,14 @@
 #include "encounter/dsndata.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using cvn::named;
@@ -66,8 +63,6 @@ TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
     buildSchedule();
     buildLabsAndEncounter();
     buildLetters();
-    buildCompletedVisitLetter();
-    buildMissedAppointmentLetter();
     buildNoteEditor();
 
     setTabOrder(m_returnForInr->lastInTabOrder(), ckbINROrder);
@@ -203,13 +198,66 @@ void TfraExit::buildLetters()
 
     connect(btnComp, &QPushButton::clicked, this, &TfraExit::completeRequested);
     connect(btnTempSave, &QPushButton::clicked, this, &TfraExit::tempSaveRequested);
-    // The letters come with their own feature.
+
+    m_letters = new cvn::LetterPanels(m_session, this);
+    m_letters->setSchedule([this]() {
+        const QTime time = m_returnForInr->apptTime();
+        return cvn::LetterSchedule {m_returnForInr->nextDrawDate(),
+                                    time.isValid() ? std::optional<QTime>(time) : std::nullopt};
+    });
+    connect(btnCV, &QPushButton::clicked, this, [this]() { openLetter(true); });
+    connect(btnMA, &QPushButton::clicked, this, [this]() { openLetter(false); });
+    connect(m_letters, &cvn::LetterPanels::closed, this, [this](cvn::LetterPanels::Letter letter) {
+        toggleExitControls();
+        (letter == cvn::LetterPanels::Letter::CompletedVisit ? btnCV : btnMA)
+            ->setFocus(Qt::OtherFocusReason);
+    });
+    // Until the record is loaded there is nothing to write about.
     disable({btnCV, btnMA});
+}
+
+void TfraExit::openLetter(bool completedVisit)
+{
+    if (m_returnForInr->nextDrawDate() <= cvn::today()) {
+        m_session.showMessage({QStringLiteral("You must select a future Return Date to send a "
+                                              "Letter."),
+                               QStringLiteral("Invalid Return Date for Letter"),
+                               MB_OK | MB_ICONWARNING});
+        m_returnForInr->focusNextDrawDate();
+        return;
+    }
+    // The controls give way once, whichever letter was open before.
+    const bool open = m_letters->isOpen();
+    m_letters->open(completedVisit ? cvn::LetterPanels::Letter::CompletedVisit
+                                   : cvn::LetterPanels::Letter::MissedAppointment);
+    if (!open)
+        toggleExitControls();
+}
+
+void TfraExit::showLetterAddress(const cvn::ContactDisplay &contact)
+{
+    m_letters->showAddress(contact);
+}
+
+void TfraExit::setLetterDosing(std::function<cvn::LetterDosing()> dosing)
+{
+    m_letters->setDosing(std::move(dosing));
+}
+
+QStringList TfraExit::letterInstructions() const
+{
+    return m_letters->letterInstructions();
+}
+
+bool TfraExit::letterInstructionsInNote() const
+{
+    return m_letters->instructionsIncludedInNote();
 }
 
 void TfraExit::buildNoteEditor()
 {
     m_noteEditor = new TfraNoteEditor(m_session, pnlLettNote, this);
+    m_letters->setNoteMemoEmpty([this]() { return m_noteEditor->memoEmpty(); });
     m_lettersAndNotes->addWidget(m_noteEditor->intakeButton());
     m_lettersAndNotes->addWidget(m_noteEditor->interimButton());
     m_lettersAndNotes->addWidget(m_noteEditor->dischargeButton());
@@ -260,129 +308,6 @@ void TfraExit::showEvent(QShowEvent *event)
         m_noteEditor->exitTabShown();
 }
 
-void TfraExit::buildCompletedVisitLetter()
-{
-    gbxCA = named(new QGroupBox(QStringLiteral("Completed Visit Letter"), this), "gbxCA");
-    gbxCA->setGeometry(3, 203, 458, 155);
-    gbxCA->setAutoFillBackground(true);
-    auto *grid = new QGridLayout(gbxCA);
-    grid->setContentsMargins(6, 0, 6, 4);
-    grid->setVerticalSpacing(2);
-    rbMC = named(new QRadioButton(QStringLiteral("&Meds Changed"), gbxCA), "rbMC");
-    rbNoMC = named(new QRadioButton(QStringLiteral("&No Med Change"), gbxCA), "rbNoMC");
-    btnCA = button(gbxCA, "btnCA", QStringLiteral("X"),
-                   QStringLiteral("Click to close Completed Visit Letter dialog"));
-    btnCA->setAccessibleName(QStringLiteral("Close Completed Visit Letter"));
-    btnCA->setFixedWidth(30);
-    grid->addWidget(rbMC, 0, 0);
-    grid->addWidget(rbNoMC, 0, 1);
-    grid->addWidget(btnCA, 0, 3, Qt::AlignRight);
-
-    pnlMChange = named(new QFrame(gbxCA), "pnlMChange");
-    auto *change = new QGridLayout(pnlMChange);
-    change->setContentsMargins(0, 0, 0, 0);
-    change->setVerticalSpacing(0);
-    ckbHold = box(pnlMChange, "ckbHold", QStringLiteral("&Hold dose for"));
-    edtHDays = named(new QLineEdit(pnlMChange), "edtHDays");
-    edtHDays->setMaxLength(1);
-    edtHDays->setFixedWidth(30);
-    edtHDays->setAccessibleName(QStringLiteral("Days to hold the dose"));
-    ckbTake = box(pnlMChange, "ckbTake", QStringLiteral("&Take"));
-    edtTTabs = named(new QLineEdit(pnlMChange), "edtTTabs");
-    edtTTabs->setMaxLength(3);
-    edtTTabs->setFixedWidth(40);
-    edtTTabs->setAccessibleName(QStringLiteral("Tablets to take today"));
-    ckbWS = box(pnlMChange, "ckbWS", QStringLiteral("&Just see weekly dose schedule"));
-    change->addWidget(ckbHold, 0, 0);
-    change->addWidget(edtHDays, 0, 1);
-    change->addWidget(new QLabel(QStringLiteral("days"), pnlMChange), 0, 2);
-    change->addWidget(ckbTake, 1, 0);
-    change->addWidget(edtTTabs, 1, 1);
-    change->addWidget(new QLabel(QStringLiteral("tablets today"), pnlMChange), 1, 2);
-    change->addWidget(ckbWS, 2, 0, 1, 3);
-    change->setColumnStretch(3, 1);
-    grid->addWidget(pnlMChange, 1, 0, 1, 2, Qt::AlignTop);
-    pnlMChange->hide();
-
-    lblCL = named(new QLabel(QStringLiteral("Edit/Add Text"), gbxCA), "lblCL");
-    memCL = named(new QPlainTextEdit(gbxCA), "memCL");
-    cvn::nameBy(lblCL, memCL);
-    memCL->setTabChangesFocus(true);
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(lblCL);
-    text->addWidget(memCL, 1);
-    grid->addLayout(text, 1, 2, 2, 2);
-    lblCL->hide();
-    memCL->hide();
-
-    btnCVL = button(gbxCA, "btnCVL", QStringLiteral("&OK"));
-    btnCVL->setAccessibleName(QStringLiteral("Compose the letter"));
-    ckbCAInclInst = box(gbxCA, "ckbCAInclInst", QStringLiteral("Include in Note?"));
-    ckbCAInclInst->setAccessibleName(QStringLiteral("Include letter instructions in note?"));
-    auto *compose = new QHBoxLayout;
-    compose->addWidget(ckbCAInclInst);
-    compose->addStretch();
-    compose->addWidget(btnCVL);
-    grid->addLayout(compose, 2, 0, 1, 2, Qt::AlignBottom);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(1, 1);
-    gbxCA->hide();
-    disable({rbMC, rbNoMC, ckbHold, ckbTake, ckbWS, btnCVL, ckbCAInclInst, btnCA});
-}
-
-void TfraExit::buildMissedAppointmentLetter()
-{
-    gbxMA = named(new QGroupBox(QStringLiteral("Missed Appointment Letter"), this), "gbxMA");
-    gbxMA->setGeometry(3, 203, 458, 155);
-    gbxMA->setAutoFillBackground(true);
-    auto *grid = new QGridLayout(gbxMA);
-    grid->setContentsMargins(6, 0, 6, 4);
-    grid->setVerticalSpacing(2);
-    auto *lblMA = named(new QLabel(QStringLiteral("Missed Appointment Date:"), gbxMA), "lblMA");
-    dtpMA = named(new QDateEdit(cvn::today(), gbxMA), "dtpMA");
-    dtpMA->setCalendarPopup(true);
-    cvn::nameBy(lblMA, dtpMA);
-    auto *lblNewAppt = named(new QLabel(QStringLiteral("New Appointment:"), gbxMA), "lblNewAppt");
-    lblNAppt = named(new TQN508StaticText(gbxMA), "lblNAppt");
-    lblNAppt->setAccessibleName(QStringLiteral("New Appointment"));
-    btnMAClose = button(gbxMA, "btnMAClose", QStringLiteral("X"));
-    btnMAClose->setAccessibleName(QStringLiteral("Close Missed Appointment Letter"));
-    btnMAClose->setFixedWidth(30);
-    auto *lblMAInst =
-        named(new QLabel(QStringLiteral("Enter/Edit Instructions:"), gbxMA), "lblMAInst");
-    memMA = named(new QPlainTextEdit(gbxMA), "memMA");
-    memMA->setTabChangesFocus(true);
-    cvn::nameBy(lblMAInst, memMA);
-    ckbMAInclInst = box(gbxMA, "ckbMAInclInst", QStringLiteral("Include Instructions in Note?"),
-                        QStringLiteral("Click to include patient instructions in your no-show "
-                                       "note."));
-    btnMAPreview = button(gbxMA, "btnMAPreview", QStringLiteral("&Preview/Print"));
-    btnMAPreview->setAccessibleName(
-        QStringLiteral("Preview or print the Missed Appointment Letter"));
-    // The dates on the left, the instructions on the right.
-    auto *dates = new QVBoxLayout;
-    dates->setSpacing(2);
-    dates->addWidget(lblMA);
-    dates->addWidget(dtpMA, 0, Qt::AlignLeft);
-    dates->addWidget(lblNewAppt);
-    dates->addWidget(lblNAppt);
-    dates->addStretch();
-    dates->addWidget(ckbMAInclInst);
-    grid->addLayout(dates, 0, 0, 3, 1);
-    auto *caption = new QHBoxLayout;
-    caption->addWidget(lblMAInst);
-    caption->addStretch();
-    caption->addWidget(btnMAClose);
-    grid->addLayout(caption, 0, 1);
-    grid->addWidget(memMA, 1, 1);
-    grid->addWidget(btnMAPreview, 2, 1, Qt::AlignRight);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
-    gbxMA->hide();
-    disable({ckbMAInclInst, btnMAPreview, btnMAClose});
-}
-
 void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnabled)
 {
     gbxDSN->setEnabled(encounterDataEnabled);
@@ -408,6 +333,9 @@ void TfraExit::showIndicationCode(const QString &code)
 void TfraExit::showSchedule(const cvn::RunValues &values)
 {
     m_returnForInr->showSchedule(values);
+    // A patient with no draw scheduled has no appointment to have missed, for the whole run.
+    btnCV->setEnabled(true);
+    btnMA->setEnabled(values.NextDrawDateTime.isValid());
     if (values.ComplexityLevel == 2) {
         for (QCheckBox *b : {ckbINROrder, ckbCBC}) {
             b->setChecked(false);
@@ -503,6 +431,7 @@ void TfraExit::fillVisit(cvn::FileVisitForm &form) const
     t.rbOclass = checked("rbOclass");
     t.rbLetter = checked("rbLetter");
     t.ckbNone = ckbNone->isChecked();
+    form.letterInstructions = m_letters->letterInstructions();
 }
 
 void TfraExit::setNextAppDate(const QDate &date)

@@ -1,33 +1,33 @@
-// The "Exit" page: the next draw date, the no-draw days, labs, encounter data, letters,
-// pending consults and the two ways to end the visit (filled with the record load; the
-// checks, letters and filing come with the visit completion).
+// The "Exit" page: the next draw date, the no-draw days, labs, encounter data, the patient
+// letters, pending consults and the two ways to end the visit.
 #pragma once
 
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimeEdit;
 class TfraNoteEditor;
 class TfraConsult;
 class TfraReturnForInr;
 class TQN508StaticText;
 
 namespace cvn {
+class LetterPanels;
 class VisitSession;
+struct ContactDisplay;
+struct LetterDosing;
 struct FileVisitForm;
 struct HeadingInputs;
 struct RunValues;
@@ -64,6 +64,14 @@ public:
     TfraNoteEditor &noteEditor() { return *m_noteEditor; }
     // The pending-consult panel (its check, whether consults keep the program open).
     TfraConsult &consults() { return *pnlConsult; }
+    // The letter panels (gbxCA, gbxMA); the address they print comes with the record load
+    // and the dosing from the Enter Information page.
+    cvn::LetterPanels &letters() { return *m_letters; }
+    void showLetterAddress(const cvn::ContactDisplay &contact);
+    void setLetterDosing(std::function<cvn::LetterDosing()> dosing);
+    // LetterInstructions, and whether a letter's "Include in Note?" is checked.
+    QStringList letterInstructions() const;
+    bool letterInstructionsInNote() const;
 
     // An outside INR stands for the local draw: ckbINROrder is unchecked.
     void uncheckInrOrder();
@@ -95,8 +103,8 @@ private:
     void toggleExitControls();
     void buildLabsAndEncounter();
     void buildLetters();
-    void buildCompletedVisitLetter();
-    void buildMissedAppointmentLetter();
+    // btnCV, btnMA: the next draw must lie ahead; the letter's panel replaces the controls.
+    void openLetter(bool completedVisit);
 
     cvn::VisitSession &m_session;
     // What the historical entry changed, to be put back when it is left.
@@ -132,26 +140,5 @@ private:
 
     TfraConsult *pnlConsult = nullptr;
 
-    QGroupBox *gbxCA = nullptr;
-    QRadioButton *rbMC = nullptr;
-    QRadioButton *rbNoMC = nullptr;
-    QFrame *pnlMChange = nullptr;
-    QCheckBox *ckbHold = nullptr;
-    QLineEdit *edtHDays = nullptr;
-    QCheckBox *ckbTake = nullptr;
-    QLineEdit *edtTTabs = nullptr;
-    QCheckBox *ckbWS = nullptr;
-    QLabel *lblCL = nullptr;
-    QPlainTextEdit *memCL = nullptr;
-    QPushButton *btnCVL = nullptr;
-    QCheckBox *ckbCAInclInst = nullptr;
-    QPushButton *btnCA = nullptr;
-
-    QGroupBox *gbxMA = nullptr;
-    QDateEdit *dtpMA = nullptr;
-    TQN508StaticText *lblNAppt = nullptr;
-    QPlainTextEdit *memMA = nullptr;
-    QCheckBox *ckbMAInclInst = nullptr;
-    QPushButton *btnMAPreview = nullptr;
-    QPushButton *btnMAClose = nullptr;
+    cvn::LetterPanels *m_letters = nullptr;
 };

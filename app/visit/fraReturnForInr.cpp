@@ -212,3 +212,8 @@ void TfraReturnForInr::setNextDrawDate(const QDate &date)
 {
     dtpNextApp->setDate(date);
 }
+
+void TfraReturnForInr::focusNextDrawDate()
+{
+    dtpNextApp->setFocus(Qt::OtherFocusReason);
+}

@@ -51,6 +51,8 @@ public:
     QTime apptTime() const;
     bool nextDayCallback() const;
     void setNextDrawDate(const QDate &date);
+    // The focus to the next draw date (a letter needs one ahead).
+    void focusNextDrawDate();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/visit/visitrecord.h"
 
+#include "app/shell/memolines.h"
 #include "common/workstation.h"
 
 #include <QRegularExpression>
@@ -93,7 +94,11 @@ QList<QPair<QString, QString>> compTestList(const CompTestInputs &in)
     values << in.NoDrawDays + u'^' + in.ClinicLocation.section(u';', 0, 0) + u"^^" + hct;
     values << in.complicationItem;
     values << QString::number(in.comments.size()) << in.comments;
-    values << QString::number(in.letterInstructions.size()) << in.letterInstructions;
+    // The letter's memo text is one item with its line breaks; the server keeps lines.
+    QStringList letterLines;
+    for (const QString &item : in.letterInstructions)
+        letterLines << memoLines(item);
+    values << QString::number(letterLines.size()) << letterLines;
     QList<QPair<QString, QString>> out;
     out.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)

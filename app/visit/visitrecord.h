@@ -79,7 +79,7 @@ struct CompTestInputs
     QString labLocation; // edtLoc
     QString complicationItem; // empty when ComplicationCode is 0
     QStringList comments; // commentLinesWithTrailer
-    // The letter's instructions; the letters are not built yet, so none are filed (m = 0).
+    // LetterInstructions: each item is filed as the memo lines it holds, like the comments.
     QStringList letterInstructions;
 };
 // The one list parameter of "QXKT1 COMPTEST": subscripts "0", "1", ... in order.

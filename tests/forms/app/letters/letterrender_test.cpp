@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -154,6 +157,111 @@ TEST(LetterRender, SavedPdfIsAPdfFile)
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 612.000000 792.000000]"));
     EXPECT_TRUE(pdf.contains("DejaVu"));
     EXPECT_FALSE(saveReportPdf(html, dir.filePath(QStringLiteral("no/such/dir/letter.pdf"))));
+}
+
+namespace {
+
+CompletedVisitValues sampleVisit()
+{
+    CompletedVisitValues c;
+    c.tablets = {QStringLiteral("1"),   QStringLiteral("1.5"), QStringLiteral("1"),
+                 QStringLiteral("1"),   QStringLiteral("0.5"), QStringLiteral("1"),
+                 QStringLiteral("2.25")};
+    c.milligrams = {QStringLiteral("5"),    QStringLiteral("7.5"), QStringLiteral("5"),
+                    QStringLiteral("5"),    QStringLiteral("2.5"), QStringLiteral("5"),
+                    QStringLiteral("11.25")};
+    c.pillStrength = QStringLiteral("5");
+    c.AddText = NoMedChangeTexts().LetterText1;
+    c.LetterText2 = NoMedChangeTexts().LetterText2;
+    c.ProviderName = QStringLiteral("Dr. Quinn");
+    return c;
+}
+
+// The words of the first line of the laid-out text that begins with the word given.
+QStringList rowOf(const QString &layoutText, const QString &first)
+{
+    for (const QString &line : layoutText.split(u'\n')) {
+        const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty() && words.first() == first)
+            return words;
+    }
+    return {};
+}
+
+} // namespace
+
+// Each letter saved as PDF and read back by poppler as a reader of the file would: the
+// patient's name, the dosing table row by row, the INR sentence, the missed date. With
+// CORVANE_LETTER_SHOTS naming a folder, the PDF pages are also turned into PNG there.
+TEST(LetterRender, EachLetterAsPdfReadsBackItsNameDosingAndInr)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const ScopedWorkstationLocale en(QLocale(QLocale::English, QLocale::UnitedStates));
+    MissedAppointmentValues missed;
+    missed.missedDate = QDate(2026, 12, 21);
+    missed.instructions = QStringLiteral("Keep taking your usual dose.\nBring your pills.");
+    const struct
+    {
+        const char *file;
+        const char *report;
+        ReportFields fields;
+    } letters[] = {
+        {"CVisit", "VComp", CompletedVisitFields(sampleValues(), sampleVisit())},
+        {"MAppt", "rptNoShow", MissedAppointmentFields(sampleValues(), missed)},
+    };
+    QTemporaryDir dir;
+    for (const auto &letter : letters) {
+        SCOPED_TRACE(letter.file);
+        const QString html = filled(QLatin1String(letter.file) + QStringLiteral(".rav"),
+                                    QLatin1String(letter.report), letter.fields);
+        const QString pdf = dir.filePath(QLatin1String(letter.file) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(saveReportPdf(html, pdf));
+        QProcess reader;
+        reader.start(pdftotext,
+                     {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                      pdf, QStringLiteral("-")});
+        ASSERT_TRUE(reader.waitForFinished(20000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        const QString flowing = text.simplified();
+        EXPECT_EQ(text.count(u'\f'), 1) << "one page";
+        EXPECT_TRUE(flowing.contains(QStringLiteral("Dear Ann O'Brien & <Sons>")))
+            << flowing.toStdString();
+        EXPECT_TRUE(flowing.contains(QStringLiteral("12 Elm Street")));
+        EXPECT_TRUE(flowing.contains(QStringLiteral("Riverside Anticoagulation Clinic")));
+        if (QLatin1String(letter.file) == QLatin1String("CVisit")) {
+            EXPECT_EQ(rowOf(text, QStringLiteral("Sunday")),
+                      (QStringList {QStringLiteral("Sunday"), QStringLiteral("Monday"),
+                                    QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+                                    QStringLiteral("Thursday"), QStringLiteral("Friday"),
+                                    QStringLiteral("Saturday")}))
+                << text.toStdString();
+            EXPECT_EQ(rowOf(text, QStringLiteral("Tablets")),
+                      QString::fromUtf8("Tablets 1 1½ 1 1 ½ 1 2¼").split(u' '));
+            EXPECT_EQ(rowOf(text, QStringLiteral("mg")),
+                      QStringLiteral("mg 5 7.5 5 5 2.5 5 11.25").split(u' '));
+            EXPECT_TRUE(flowing.contains(QStringLiteral("Your last INR was 2.6 taken on Monday, "
+                                                        "December 21, 2026")))
+                << flowing.toStdString();
+            EXPECT_TRUE(flowing.contains(QStringLiteral("(using a 5 mg tablet)")));
+        } else {
+            EXPECT_TRUE(flowing.contains(QStringLiteral("Monday, December 21, 2026")));
+            EXPECT_TRUE(flowing.contains(QStringLiteral("Bring your pills.")));
+            EXPECT_TRUE(flowing.contains(QStringLiteral("Please call")));
+        }
+        const QString shots = qEnvironmentVariable("CORVANE_LETTER_SHOTS");
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (!shots.isEmpty() && !pdftoppm.isEmpty()) {
+            QProcess png;
+            png.start(pdftoppm,
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                       QStringLiteral("-singlefile"), pdf,
+                       QDir(shots).filePath(QLatin1String(letter.file) + QStringLiteral("-pdf"))});
+            EXPECT_TRUE(png.waitForFinished(20000));
+        }
+    }
 }
 
 namespace {

@@ -40,6 +40,35 @@ TEST(ReportProject, FillsFieldsAsEscapedTextAndLeavesUnsetOnesEmpty)
     EXPECT_TRUE(project.log().isEmpty());
 }
 
+// An address line of its own ({{?name}}) leaves no line when its value is empty or blank, and
+// counts as a field the page names.
+TEST(ReportProject, LineFieldIsLeftOutWhenEmpty)
+{
+    QTemporaryDir dir;
+    ReportProject project;
+    project.setProjectFile(writeTemplate(dir, "MAppt.rav",
+                                         "<meta name=\"report\" content=\"rptNoShow\">"
+                                         "<p>{{X}}<br/>{{?adr1}}{{?adr2}}{{?adr3}}{{adr4}}</p>"),
+                           QStringLiteral("MAppt.rav"));
+    ASSERT_TRUE(project.open());
+    project.setParameter(QStringLiteral("X"), QStringLiteral("Ann"));
+    project.setParameter(QStringLiteral("adr1"), QStringLiteral("12 Elm & Oak"));
+    project.setParameter(QStringLiteral("adr2"), QStringLiteral("   "));
+    project.setParameter(QStringLiteral("adr4"), QStringLiteral("Springfield"));
+    const QString html = project.fill(QStringLiteral("rptNoShow"));
+    const auto span = [](const char *text) -> QString {
+        return QStringLiteral("<span style=\"white-space: pre-wrap;\">") + QLatin1String(text)
+            + QStringLiteral("</span>");
+    };
+    EXPECT_TRUE(html.contains(u"<p>" + span("Ann") + u"<br/>" + span("12 Elm &amp; Oak") + u"<br/>"
+                              + span("Springfield") + u"</p>"))
+        << html.toStdString();
+    EXPECT_TRUE(project.log().isEmpty());
+    EXPECT_EQ(project.fieldNames(),
+              (QStringList {QStringLiteral("X"), QStringLiteral("adr1"), QStringLiteral("adr2"),
+                            QStringLiteral("adr3"), QStringLiteral("adr4")}));
+}
+
 TEST(ReportProject, ParameterThePageLacksIsLoggedOnce)
 {
     QTemporaryDir dir;

@@ -126,6 +126,14 @@ TEST(NoteText, InstructionsOnlyWhenIncludedAndPresent)
     ASSERT_GE(at, 0);
     EXPECT_EQ(lines.mid(at + 1, 3),
               (QStringList {s("Hold one dose"), s("Recheck Monday"), s(" ")}));
+    // The letter's memo text, one item with its line breaks, is quoted line by line.
+    in.letterInstructions = {s("There is a ***CHANGE***.\r\nSee below.\nCall us.")};
+    const QStringList quoted = clinicNoteLines(in);
+    const qsizetype from = quoted.indexOf(s("Patient Instructions (from Letter):"));
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(
+        quoted.mid(from + 1, 4),
+        (QStringList {s("There is a ***CHANGE***."), s("See below."), s("Call us."), s(" ")}));
     in.letterInstructions.clear();
     EXPECT_FALSE(startNoteLines(in).contains(s("Patient Instructions (from Letter):")));
 }

@@ -192,6 +192,17 @@ TEST(CompTestList, SubscriptsInOrderWithCountsThatMatchTheLines)
     EXPECT_EQ(second.at(4).second, QString());
     EXPECT_EQ(second.at(8).second, s("1"));
     EXPECT_EQ(second.at(9).second, s("take 1"));
+
+    // A printed letter's memo text is one item holding line breaks (CR LF from the letter's
+    // texts, LF from the memo): it is filed as its lines, counted, and none carries a break.
+    in.letterInstructions = {s("Please HOLD today.  \r\n\r\nThen continue.\nCall us.\n")};
+    const auto third = compTestList(in);
+    QStringList letter;
+    for (qsizetype i = 8; i < third.size(); ++i)
+        letter << third.at(i).second;
+    EXPECT_EQ(letter,
+              (QStringList {s("4"), s("Please HOLD today.  "), QString(), s("Then continue."),
+                            s("Call us.")}));
 }
 
 } // namespace

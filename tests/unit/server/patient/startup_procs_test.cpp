@@ -197,7 +197,7 @@ TEST_F(StartupProcsTest, ParameterRecordPutsEachValueInItsPiece)
         {3, 2, "4301|4302", "0|0"},
         {3, 5, "ANTICOAG MANAGEMENT", ""},
         {3, 6, "ANTICOAGULATION CONSULT", ""},
-        {3, 8, "templates/riverside/", "templates/lakeview/"},
+        {3, 8, "letters/", "letters/"},
         {3, 9, "Z79.01", ""},
         {3, 10, "Long term (current) use of anticoagulants", ""},
         {3, 11, "1", "1"},
