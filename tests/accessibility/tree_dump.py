@@ -3,10 +3,11 @@
 import atspi_driver as a11y
 
 
-def lines(node, depth=0):
+def lines(node, depth=0, hidden=False):
     """Depth-first; objects not showing (other tabs' pages, closed popups) are marked, and
     the rows and cells of item views are counted rather than listed."""
-    state = "" if a11y.showing(node) else "  (not showing)"
+    hidden = hidden or not a11y.showing(node)
+    state = "  (not showing)" if hidden else ""
     name = f" \"{node.name}\"" if node.name else ""
     yield f"{'  ' * depth}- {a11y.role(node)}{name}{state}"
     children = [c for c in node if c is not None]
@@ -15,7 +16,7 @@ def lines(node, depth=0):
             yield f"{'  ' * (depth + 1)}- ({len(children)} rows, cells and headers)"
         return
     for child in children:
-        yield from lines(child, depth + 1)
+        yield from lines(child, depth + 1, hidden)
 
 
 def write(window, path):
@@ -28,7 +29,8 @@ HEADER = """# The main window's accessible tree
 
 What a screen reader finds in Corvane's main window, as AT-SPI shows it: the role and the
 accessible name of every object, indented by depth, for demo patient 1001 just after sign-on.
-Objects on the tabs not shown are in the tree too, marked "(not showing)"; the rows and cells
+Objects on the tabs not shown are in the tree too, marked "(not showing)" (as is everything
+under an object not showing); the rows and cells
 of tables and lists are counted, not listed.
 
 Written by the accessibility suite (`tests/accessibility/run-suite.sh build/dev --dump
