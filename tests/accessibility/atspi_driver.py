@@ -8,6 +8,7 @@ Nothing reaches into the program itself.
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 REGISTRY = pyatspi.Registry
 
@@ -164,14 +165,14 @@ def focused(app):
     return None
 
 
-def press(keysym, modifiers=0):
+def press(keysym, modifiers=0, pause=KEY_PAUSE):
     """One key, with modifiers held (locked) around it."""
     if modifiers:
         REGISTRY.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
     REGISTRY.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
     if modifiers:
         REGISTRY.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
-    time.sleep(KEY_PAUSE)
+    time.sleep(pause)
 
 
 def alt(letter):
@@ -192,3 +193,43 @@ def do_action(node, *action_names):
             actions.doAction(offered.index(wanted))
             return
     raise AssertionError(f"{describe(node)} offers none of {action_names} (only {offered})")
+
+
+class FocusWatch:
+    """The objects that take the keyboard focus, from the focus events AT-SPI sends, the
+    way a screen reader learns what to speak."""
+
+    def __init__(self):
+        self.events = []
+        self._context = GLib.MainContext.default()
+        REGISTRY.registerEventListener(self._on_focus, "object:state-changed:focused")
+
+    def _on_focus(self, event):
+        if event.detail1 == 1:
+            self.events.append(event.source)
+
+    def _drain(self, most=0.5):
+        # Bounded: a busy program (a table filling) can keep the bus busy for long.
+        deadline = time.monotonic() + most
+        while self._context.iteration(False) and time.monotonic() < deadline:
+            pass
+
+    def clear(self):
+        self._drain()
+        self.events.clear()
+
+    def press(self, keysym, modifiers=0, timeout=1.0):
+        """Presses a key and returns the object that took the focus, or None when the
+        focus did not move within timeout."""
+        self.clear()
+        press(keysym, modifiers, pause=0)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self._drain()
+            if self.events:
+                # One key can move the focus twice (a combo box and its edit): the last wins.
+                time.sleep(0.02)
+                self._drain()
+                return self.events[-1]
+            time.sleep(0.01)
+        return None

@@ -113,10 +113,11 @@ class Finding:
         return f"{self.key}  [seen on {self.where}]{extra}"
 
 
-def unnamed_controls(window, where):
-    """The showing controls of window that have no accessible name."""
+def unnamed_controls(window, where, nodes=None):
+    """The showing controls of window (or of its walk already taken) that have no
+    accessible name."""
     found = []
-    for node, ancestors in a11y.walk(window):
+    for node, ancestors in nodes if nodes is not None else a11y.walk(window):
         if not is_control(node, ancestors) or own_name(node):
             continue
         found.append(Finding(fault_key(node, ancestors), where, (a11y.text_of(node) or "")[:40]))
@@ -132,3 +133,17 @@ def read_known_faults(path):
             if line:
                 keys.add(line)
     return keys
+
+
+def tab_stop_expected(node, ancestors):
+    """Whether Tab should reach the object: an enabled control that takes the focus. Page
+    tabs and menu items are reached by the arrow keys, a combo box's parts with the box."""
+    kind = a11y.role(node)
+    if kind in ("page tab", "menu item", "check menu item", "radio menu item"):
+        return False
+    if any(a11y.role(a) in ("combo box", "menu", "menu bar") for a in ancestors):
+        return False
+    if not is_control(node, ancestors):
+        return False
+    state = node.getState()
+    return state.contains(pyatspi.STATE_FOCUSABLE) and state.contains(pyatspi.STATE_ENABLED)

@@ -111,11 +111,12 @@ port=$(sed -n 's/^tessel-server listening on .* port \([0-9][0-9]*\)$/\1/p' "$wo
 mkdir -p "$work/home"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/home
 chmod 700 "$work/home"
-# Dates as the clinic's workstations show them (the tests pin en_US throughout).
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1
 unset CORVANE_SIGNON_STDIN CORVANE_AUTOCLOSE_MS
-"$program" S=127.0.0.1 "P=$port" "D=$patient" >"$work/corvane.log" 2>&1 &
+# Dates as the clinic's workstations show them (the tests pin en_US throughout); env, since
+# the C library may lack the locale, which Qt does not need.
+env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 \
+  "$program" S=127.0.0.1 "P=$port" "D=$patient" >"$work/corvane.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
 

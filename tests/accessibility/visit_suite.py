@@ -40,6 +40,7 @@ class Suite:
         self.failures = []
         self.passed = 0
         self.messages = []  # (caption, text) of every message box on the way
+        self.focus_watch = a11y.FocusWatch()
 
     # -- results ---------------------------------------------------------------------
     def check(self, condition, what):
@@ -54,8 +55,8 @@ class Suite:
     def note_fault(self, finding):
         self.findings.setdefault(finding.key, finding)
 
-    def audit(self, window, where):
-        for finding in audit.unnamed_controls(window, where):
+    def audit(self, window, where, nodes=None):
+        for finding in audit.unnamed_controls(window, where, nodes):
             self.note_fault(finding)
 
     # -- windows and message boxes --------------------------------------------------
@@ -189,10 +190,74 @@ class Suite:
             if tab == "Enter Information":
                 for inner in ENTRY_TABS:
                     self.select_tab(inner)
-                    self.audit(self.main_window(), f"tab {tab} > {inner}")
+                    self.walk_page(f"{tab} > {inner}")
             else:
-                self.audit(self.main_window(), f"tab {tab}")
+                self.walk_page(tab)
         self.check(True, f"walked {len(MAIN_TABS)} tabs and {len(ENTRY_TABS)} pages")
+
+    def walk_page(self, page):
+        main = self.main_window()
+        nodes = list(a11y.walk(main))
+        self.audit(main, f"tab {page}", nodes)
+        self.tab_cycle(page, nodes)
+
+    def tab_cycle(self, page, nodes, limit=150):
+        """Tab from the page's tab around the window until the focus comes back: every
+        control that can take the focus must be on the way (a screen-reader user finds
+        the others only by chance)."""
+        reached = []
+        seen = set()
+        last = a11y.focused(self.app)
+        stayed = 0
+        for _ in range(limit):
+            node = self.focus_watch.press(a11y.TAB)
+            if node is None:
+                # No focus event: a screen reader says nothing. Where did the focus go?
+                node = a11y.focused(self.app)
+                if node is None or (last is not None and node.path == last.path):
+                    # A date edit takes Tab from one of its fields to the next first.
+                    stayed += 1
+                    if stayed <= 3 and node is not None and a11y.role(node) == "spin button":
+                        continue
+                    self.note_fault(audit.Finding(
+                        f"keyboard > page {page}: Tab moves the focus nowhere", f"page {page}",
+                        f"after {len(reached)} stops, on {node and a11y.describe(node)}"))
+                    return
+                self.note_fault(audit.Finding(
+                    "keyboard > the focus moves without a focus event to "
+                    + audit.fault_key(node, ()) + f" '{node.name}'", f"page {page}", ""))
+            stayed = 0
+            last = node
+            if node.path in seen:
+                break
+            seen.add(node.path)
+            reached.append(node)
+        else:
+            self.note_fault(audit.Finding(f"keyboard > page {page}: the Tab cycle does not close",
+                                          f"page {page}", f"{limit} stops"))
+        # An object counts as reached when it, an object inside it or one around it took
+        # the focus (a combo box's edit, a spin box's field).
+        inside_reached = set(seen)
+        for node in reached:
+            parent = node.parent
+            for _ in range(30):
+                if parent is None:
+                    break
+                inside_reached.add(parent.path)
+                parent = parent.parent
+        for node, ancestors in nodes:
+            if not audit.tab_stop_expected(node, ancestors):
+                continue
+            on_way = {node.path} | {a.path for a in ancestors}
+            if a11y.role(node) == "radio button":
+                # Tab reaches a group's checked button; the arrows move to the others.
+                on_way |= {r.path for r in ancestors[-1] if r is not None
+                           and a11y.role(r) == "radio button"}
+            if not (on_way & seen or node.path in inside_reached):
+                self.note_fault(audit.Finding(
+                    "keyboard > Tab does not reach " + audit.fault_key(node, ancestors)
+                    + (f" '{node.name}'" if node.name else ""), f"page {page}", ""))
+        print(f"  {page}: {len(reached)} tab stops ({time.monotonic() - STARTED:.1f} s)")
 
     # -- the visit, by keyboard ---------------------------------------------------------
     def control(self, role_name, name, timeout=5):
@@ -426,7 +491,11 @@ def parse_date(text):
     return datetime.datetime.strptime(text, "%m/%d/%y").date()
 
 
+STARTED = time.monotonic()
+
+
 def main(argv):
+    started = STARTED
     suite = Suite()
     try:
         suite.sign_on()
@@ -443,6 +512,7 @@ def main(argv):
     except Exception:
         traceback.print_exc()
         suite.failures.append("the walk stopped: " + str(sys.exc_info()[1]))
+    print(f"\naccessibility: the walk took {time.monotonic() - started:.1f} s")
     return report(suite)
 
 
@@ -459,7 +529,7 @@ def report(suite):
         for k in gone:
             print(f"  {k}")
     if new:
-        print(f"\nFAULTS: controls a screen reader cannot name ({len(new)}):")
+        print(f"\nFAULTS not listed in known-faults.txt ({len(new)}):")
         for f in new:
             print(f"  {f}")
     failed = len(suite.failures) + len(new)
