@@ -218,11 +218,16 @@ class FocusWatch:
         self._drain()
         self.events.clear()
 
-    def press(self, keysym, modifiers=0, timeout=1.0):
+    def press(self, keysym, modifiers=0, timeout=0.4):
         """Presses a key and returns the object that took the focus, or None when the
         focus did not move within timeout."""
         self.clear()
         press(keysym, modifiers, pause=0)
+        return self.wait(timeout)
+
+    def wait(self, timeout):
+        """The object that took the focus since the last press or clear, waiting up to
+        timeout for one; None when none did."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self._drain()

@@ -212,13 +212,19 @@ class Suite:
         for _ in range(limit):
             node = self.focus_watch.press(a11y.TAB)
             if node is None:
-                # No focus event: a screen reader says nothing. Where did the focus go?
+                # No focus event yet. A date edit takes Tab from one of its fields to the
+                # next before the focus leaves it.
+                here = a11y.focused(self.app)
+                if (here is not None and last is not None and here.path == last.path
+                        and a11y.role(here) == "spin button" and stayed < 3):
+                    stayed += 1
+                    continue
+                # Else allow a busy machine a late event.
+                node = self.focus_watch.wait(2.0)
+            if node is None:
+                # No focus event at all: a screen reader says nothing.
                 node = a11y.focused(self.app)
                 if node is None or (last is not None and node.path == last.path):
-                    # A date edit takes Tab from one of its fields to the next first.
-                    stayed += 1
-                    if stayed <= 3 and node is not None and a11y.role(node) == "spin button":
-                        continue
                     self.note_fault(audit.Finding(
                         f"keyboard > page {page}: Tab moves the focus nowhere", f"page {page}",
                         f"after {len(reached)} stops, on {node and a11y.describe(node)}"))
