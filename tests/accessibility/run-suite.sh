@@ -96,6 +96,13 @@ unset AT_SPI_BUS_ADDRESS
 pids+=($!)
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# As when a screen reader runs: the program then makes its value labels tab stops.
+flag_set=
+for _ in $(seq 50); do
+  "$python" "$here/screen_reader_flag.py" 2>"$work/flag.log" && { flag_set=1; break; }
+  sleep 0.1
+done
+[ -n "$flag_set" ] || fail "the screen-reader flag could not be set"
 
 export TESSEL_SERVER_HASH_COST=min
 "$server" init --database "$work/clinic.db" --demo >"$work/init.log" 2>&1 \
