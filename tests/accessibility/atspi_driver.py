@@ -202,7 +202,15 @@ class FocusWatch:
     def __init__(self):
         self.events = []
         self._context = GLib.MainContext.default()
-        REGISTRY.registerEventListener(self._on_focus, "object:state-changed:focused")
+        self._listening = False
+
+    def _listen(self):
+        # Registered once the program is up: a program tells AT-SPI which events it sends
+        # when a listener registers, and one still starting can miss that.
+        if not self._listening:
+            REGISTRY.registerEventListener(self._on_focus, "object:state-changed:focused")
+            self._listening = True
+            time.sleep(0.2)
 
     def _on_focus(self, event):
         if event.detail1 == 1:
@@ -215,6 +223,7 @@ class FocusWatch:
             pass
 
     def clear(self):
+        self._listen()
         self._drain()
         self.events.clear()
 

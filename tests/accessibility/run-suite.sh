@@ -141,6 +141,15 @@ if [ -n "${CORVANE_A11Y_HOLD:-}" ]; then
   sleep "$CORVANE_A11Y_HOLD"
 fi
 [ "$status" -eq 124 ] && echo "accessibility: FAILED: the suite took longer than 100 s" >&2
+if [ "$status" -eq 0 ] && [ $# -eq 0 ]; then
+  # The suite saw the program end after filing the visit: it must have ended well.
+  wait "$program_pid"
+  program_status=$?
+  if [ "$program_status" -ne 0 ]; then
+    echo "accessibility: FAILED: Corvane ended with status $program_status" >&2
+    status=1
+  fi
+fi
 if [ "$status" -ne 0 ]; then
   { echo "--- corvane.log"; tail -n 30 "$work/corvane.log"; echo; } >&2
   exit 1

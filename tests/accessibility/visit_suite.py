@@ -39,8 +39,8 @@ class Suite:
         self.findings = {}  # fault key -> first Finding
         self.failures = []
         self.passed = 0
-        self.messages = []  # (caption, text) of every message box on the way
         self.focus_watch = a11y.FocusWatch()
+        self.silent_moves = 0  # focus moves in a row that sent no focus event
 
     # -- results ---------------------------------------------------------------------
     def check(self, condition, what):
@@ -73,11 +73,16 @@ class Suite:
         labels = [n.name for n in a11y.find_all(box, lambda n: a11y.role(n) == "label") if n.name]
         return box.name, "\n".join(labels)
 
-    def answer_messages(self, answers=(), until=None, timeout=15, settle=0.6):
+    def wait_active(self, window, what):
+        """Keys go to the active window: wait until the window manager has given it the
+        keyboard."""
+        a11y.wait_until(lambda: a11y.has_state(window, a11y.pyatspi.STATE_ACTIVE), 10,
+                        f"{what} to take the keyboard")
+
+    def answer_messages(self, until=None, timeout=15, settle=0.6):
         """Reads every message box that shows, until `until` is true and no box has shown for
-        `settle` s. Each box is answered by keyboard: the first entry of answers whose text
-        occurs in the box's caption or text gives the keys, else Enter. Each box must close
-        on that."""
+        `settle` s. Each box is answered by Enter (its default button) and must close on
+        that."""
         deadline = time.monotonic() + timeout
         quiet_since = time.monotonic()
         while time.monotonic() < deadline:
@@ -89,20 +94,12 @@ class Suite:
                 continue
             box = boxes[0]
             caption, text = self.read_message(box)
-            self.messages.append((caption, text))
             print(f"  message box {caption!r}: {text!r}")
             self.audit(box, f"message box {caption!r}")
-            keys = [a11y.RETURN]
-            for needle, answer in answers:
-                if needle in caption or needle in text:
-                    keys = answer
-                    break
-            for key in keys:
-                if isinstance(key, str):
-                    a11y.alt(key)
-                else:
-                    a11y.press(key)
-            a11y.wait_until(lambda: not a11y.showing(box), 5, f"message box {caption!r} to close")
+            self.wait_active(box, f"message box {caption!r}")
+            a11y.press(a11y.RETURN)
+            a11y.wait_until(lambda: not a11y.showing(box), 5,
+                            f"message box {caption!r} to close by Enter")
             quiet_since = time.monotonic()
         raise a11y.WaitTimeout(f"messages did not settle within {timeout} s")
 
@@ -116,9 +113,15 @@ class Suite:
             20, "the sign-on window or the main window")
         if first.name == "Tessel Sign-on":
             self.audit(first, "the sign-on window")
+            self.wait_active(first, "the sign-on window")
             access = a11y.find(first, "password text", predicate=lambda n: "Access" in n.name)
-            self.check(access is not None and a11y.has_state(access, a11y.pyatspi.STATE_FOCUSED),
-                       "the sign-on window opens with the focus on the access code")
+            try:
+                a11y.wait_until(lambda: a11y.has_state(access, a11y.pyatspi.STATE_FOCUSED), 5,
+                                "the focus on the access code")
+                focused = True
+            except a11y.WaitTimeout:
+                focused = False
+            self.check(focused, "the sign-on window opens with the focus on the access code")
             a11y.type_text(ACCESS_CODE)
             a11y.press(a11y.TAB)
             a11y.type_text(VERIFY_CODE)
@@ -126,6 +129,7 @@ class Suite:
         self.answer_messages(until=self.main_window, timeout=30)
         main = self.main_window()
         self.check(main is not None, "the main window shows once signed on")
+        self.wait_active(main, "the main window")
         leftovers = [a11y.describe(w) for w in a11y.windows(self.app)
                      if w is not main and a11y.role(w) != "dialog"]
         if leftovers:
@@ -193,7 +197,7 @@ class Suite:
                     self.walk_page(f"{tab} > {inner}")
             else:
                 self.walk_page(tab)
-        self.check(True, f"walked {len(MAIN_TABS)} tabs and {len(ENTRY_TABS)} pages")
+        print(f"  walked {len(MAIN_TABS)} tabs and {len(ENTRY_TABS)} pages")
 
     def walk_page(self, page):
         main = self.main_window()
@@ -219,8 +223,8 @@ class Suite:
                         and a11y.role(here) == "spin button" and stayed < 3):
                     stayed += 1
                     continue
-                # Else allow a busy machine a late event.
-                node = self.focus_watch.wait(2.0)
+                # Else allow a busy machine a late event (unless events have stopped).
+                node = self.focus_watch.wait(0 if self.silent_moves >= 3 else 2.0)
             if node is None:
                 # No focus event at all: a screen reader says nothing.
                 node = a11y.focused(self.app)
@@ -229,9 +233,12 @@ class Suite:
                         f"keyboard > page {page}: Tab moves the focus nowhere", f"page {page}",
                         f"after {len(reached)} stops, on {node and a11y.describe(node)}"))
                     return
+                self.silent_moves += 1
                 self.note_fault(audit.Finding(
                     "keyboard > the focus moves without a focus event to "
-                    + audit.fault_key(node, ()) + f" '{node.name}'", f"page {page}", ""))
+                    + a11y.describe(node), f"page {page}", ""))
+            else:
+                self.silent_moves = 0
             stayed = 0
             last = node
             if node.path in seen:
@@ -277,11 +284,11 @@ class Suite:
                         f"the focus on {role_name} {name!r}")
         return node
 
-    def press_button(self, name, answers=(), until=None, timeout=15):
+    def press_button(self, name, timeout=15):
         """Focuses a button and presses it with the space bar, then reads the messages."""
         self.focus("push button", name)
         a11y.press(a11y.SPACE)
-        self.answer_messages(answers, until=until, timeout=timeout)
+        self.answer_messages(timeout=timeout)
 
     def replace_text(self, role_name, name, text):
         node = self.focus(role_name, name)
@@ -372,8 +379,7 @@ class Suite:
             box = a11y.wait_until(lambda: next((d for d in self.dialogs()
                                                 if "About" in d.name), None), 10, "the About box")
             self.audit(box, f"dialog {box.name!r}")
-            a11y.wait_until(lambda: a11y.has_state(box, a11y.pyatspi.STATE_ACTIVE), 5,
-                            "the About box to take the keyboard")
+            self.wait_active(box, "the About box")
             a11y.press(close_key)
             try:
                 a11y.wait_until(lambda: not a11y.showing(box), 5, "the About box to close")
@@ -427,10 +433,13 @@ class Suite:
         """Answers each question No (Space on its No box), then Enter for OK."""
         print(f"  dialog {box.name!r}")
         self.audit(box, f"dialog {box.name!r}")
+        self.wait_active(box, f"dialog {box.name!r}")
         questions = a11y.find_all(box, lambda n: a11y.role(n) == "check box" and
                                   n.name.rstrip().endswith("No") and
                                   a11y.has_state(n, a11y.pyatspi.STATE_ENABLED))
         for no in questions:
+            if a11y.has_state(no, a11y.pyatspi.STATE_CHECKED):
+                continue
             a11y.do_action(no, "SetFocus")
             a11y.wait_until(lambda: a11y.has_state(no, a11y.pyatspi.STATE_FOCUSED), 5,
                             f"the focus on {no.name!r}")
