@@ -127,7 +127,7 @@ env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 \
 program_pid=$!
 pids+=("$program_pid")
 
-export CORVANE_A11Y_PID=$program_pid CORVANE_A11Y_SERVER=$server
+export CORVANE_A11Y_PID=$program_pid CORVANE_A11Y_SERVER=$server CORVANE_A11Y_PORT=$port
 export CORVANE_A11Y_DATABASE=$work/clinic.db CORVANE_A11Y_PATIENT=$patient
 export CORVANE_A11Y_KNOWN="$here/known-faults.txt"
 # A bound on the whole run: each wait inside the suite is bounded too.

@@ -122,6 +122,16 @@ class Suite:
             except a11y.WaitTimeout:
                 focused = False
             self.check(focused, "the sign-on window opens with the focus on the access code")
+            self.sign_on_values(first)
+            if focused:
+                # Around the window, then back to the access code, where the codes go.
+                self.tab_cycle("the sign-on window", list(a11y.walk(first)))
+                for _ in range(10):
+                    if a11y.has_state(access, a11y.pyatspi.STATE_FOCUSED):
+                        break
+                    self.focus_watch.press(a11y.TAB)
+                self.check(a11y.has_state(access, a11y.pyatspi.STATE_FOCUSED),
+                           "Tab comes back to the access code")
             a11y.type_text(ACCESS_CODE)
             a11y.press(a11y.TAB)
             a11y.type_text(VERIFY_CODE)
@@ -136,11 +146,20 @@ class Suite:
             self.note_fault(audit.Finding("showing after start: " + ", ".join(leftovers),
                                           "start-up", ""))
 
-    def expect(self, condition, key, detail=""):
+    def sign_on_values(self, window):
+        """The server, volume, UCI and port the window shows must be heard; the port is the
+        one value the suite knows. (The Tab walk checks that the values are reached.)"""
+        port = os.environ["CORVANE_A11Y_PORT"]
+        labels = a11y.find_all(window, lambda n: a11y.role(n) == "label")
+        heard = [a11y.spoken(n) for n in labels]
+        self.expect(any(port in h for h in heard), "sign-on > the port value is not heard",
+                    f"{heard[-8:]}", "the sign-on window")
+
+    def expect(self, condition, key, detail="", where="the header"):
         """A fault of the program as a screen reader meets it: listed, and checked against
         the known faults, like an unnamed control."""
         if not condition:
-            self.note_fault(audit.Finding(key, "the header", detail))
+            self.note_fault(audit.Finding(key, where, detail))
         return condition
 
     def header(self):
