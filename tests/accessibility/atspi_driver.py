@@ -14,19 +14,13 @@ REGISTRY = pyatspi.Registry
 
 # Key symbols (X11 keysyms) the suite presses.
 TAB = 0xFF09
-SHIFT_TAB = 0xFE20  # ISO_Left_Tab
 RETURN = 0xFF0D
 ESCAPE = 0xFF1B
-HOME = 0xFF50
 END = 0xFF57
 DOWN = 0xFF54
-UP = 0xFF52
 BACKSPACE = 0xFF08
-DELETE = 0xFFFF
 SPACE = 0x20
 
-SHIFT = 1 << 0
-CONTROL = 1 << 2
 ALT = 1 << 3  # Mod1
 
 # Key events take a moment to travel X, the registry and the program's event loop.
