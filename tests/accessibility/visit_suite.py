@@ -343,6 +343,10 @@ class Suite:
         a11y.wait_until(lambda: a11y.has_state(sunday, a11y.pyatspi.STATE_FOCUSED), 5,
                         "the focus on Sunday tablets after Alt+D")
         self.check(True, "Alt+D opens the schedule with the focus on Sunday tablets")
+        self.partial_tablet_warning()
+        a11y.do_action(sunday, "SetFocus")
+        a11y.wait_until(lambda: a11y.has_state(sunday, a11y.pyatspi.STATE_FOCUSED), 5,
+                        "the focus back on Sunday tablets")
         before_t = self.total("Weekly total tablets")
         before_m = self.total("Weekly total milligrams")
         sunday_mg = self.control("text", "Sunday milligrams")
@@ -502,6 +506,37 @@ class Suite:
             self.check(entry[2] == "completed" and entry[3] == "2.7"
                        and float(entry[4]) == weekly_mg,
                        f"filed completed with INR 2.7 and {weekly_mg:g} mg a week ({entry})")
+
+    def partial_tablet_warning(self):
+        """A fifth of a tablet on Monday: the warning box must say what it warns of, in its
+        caption and text, and go with Enter; Monday then goes back to its tablets."""
+        monday = self.control("text", "Monday tablets")
+        before = a11y.text_of(monday)
+        self.clear_and_type(monday, "0.2")  # the warning comes as the fraction is typed
+        box = a11y.wait_until(lambda: next((b for b in self.dialogs()
+                                            if a11y.role(b) == "alert"), None),
+                              5, "the partial tablet warning")
+        caption, text = self.read_message(box)
+        print(f"  message box {caption!r}: {text!r}")
+        self.check(caption == "Unreliable Partial Tablet"
+                   and text.startswith("Fractions of tablets other than one half are not "
+                                       "reliable."),
+                   "the warning box is read as an alert with its caption and text")
+        self.audit(box, f"message box {caption!r}")
+        self.wait_active(box, f"message box {caption!r}")
+        a11y.press(a11y.RETURN)
+        a11y.wait_until(lambda: not a11y.showing(box), 5, "the warning to close by Enter")
+        self.clear_and_type(monday, before)
+        self.check(a11y.text_of(monday) == before, f"Monday tablets read {before} again")
+
+    def clear_and_type(self, node, text):
+        a11y.do_action(node, "SetFocus")
+        a11y.wait_until(lambda: a11y.has_state(node, a11y.pyatspi.STATE_FOCUSED), 5,
+                        f"the focus on {a11y.describe(node)}")
+        a11y.press(a11y.END)
+        for _ in range(len(a11y.text_of(node) or "")):
+            a11y.press(a11y.BACKSPACE)
+        a11y.type_text(text)
 
     def total(self, name):
         return float((a11y.text_of(self.control("text", name)) or "nan").replace(",", ""))
