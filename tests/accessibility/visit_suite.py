@@ -140,11 +140,13 @@ class Suite:
         main = self.main_window()
         self.check(main is not None, "the main window shows once signed on")
         self.wait_active(main, "the main window")
-        leftovers = [a11y.describe(w) for w in a11y.windows(self.app)
-                     if w is not main and a11y.role(w) != "dialog"]
+        # Once signed on, the main window is the program's only window in the tree: the
+        # splash and the sign-on window, closed, must be gone from it too.
+        leftovers = [a11y.describe(w) for w in self.app
+                     if w is not None and not (a11y.role(w) == "frame" and w.name == "Corvane")]
         if leftovers:
-            self.note_fault(audit.Finding("showing after start: " + ", ".join(leftovers),
-                                          "start-up", ""))
+            self.note_fault(audit.Finding("start-up > in the tree after start: "
+                                          + ", ".join(leftovers), "start-up", ""))
 
     def sign_on_values(self, window):
         """The server, volume, UCI and port the window shows must be heard; the port is the
