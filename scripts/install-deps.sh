@@ -21,6 +21,9 @@ packages=(
   openssh-client
   # a private session bus for the screen-reader flag tests
   dbus-daemon
+  # the accessibility suite: the AT-SPI bus and registry, Debian's python3 with pyatspi,
+  # a window manager so that each window takes the keyboard as on a desktop
+  at-spi2-core gir1.2-atspi-2.0 python3-pyatspi openbox
 )
 
 missing=()
