@@ -172,7 +172,7 @@ class Suite:
         self.check(bool(names), f"the header names the patient ({names})")
         self.expect(names == [PATIENT_NAME], "header > patient name label: name is not the name "
                     "alone", f"{names}")
-        ssn = [n.name for n in labels if re.fullmatch(r"\d{3}-\d{2}-\d{4}", n.name)]
+        ssn = [n.name for n in labels if re.fullmatch(r"(SSN )?\d{3}-\d{2}-\d{4}", n.name)]
         self.check(len(ssn) == 1, f"the header names the SSN ({ssn})")
         inr, date = self.last_inr()
         print(f"  last INR {inr!r} on {date!r}")
