@@ -9,19 +9,26 @@
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "corvane_tessel.h"
+#include "modal_driver.h"
 #include "msgbox_responder.h"
+#include "pdf_tools.h"
 #include "widget_steps.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,6 +290,31 @@ TEST_F(ClinicWorkTessel, EachReportOfTheGeneratedClinicShowsWhatTheServerCompute
     push(page, "btnTWeek");
     EXPECT_EQ(caption("lblBOX"), clinic + s(": Forty-five Day Clinic Load"));
     EXPECT_EQ(memo("memTWeek"), load);
+    // Printed to PDF through Output Options: the clinic, its days and the chart of them.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(s("load.pdf"));
+    page->setPdfFilePicker([&pdf](QWidget *) { return pdf; });
+    {
+        auto options = cvn::test::whenModal([](QWidget *w) {
+            ASSERT_EQ(w->windowTitle(), s("Output Options"));
+            child<QRadioButton>(w, "rbPdf")->setChecked(true);
+            qobject_cast<QDialog *>(w)->accept();
+        });
+        push(page, "btnTWeekPrint");
+        EXPECT_TRUE(options->ran());
+    }
+    ASSERT_TRUE(QFile::exists(pdf));
+    // The window has the keyboard again once the dialog is gone.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    if (cvn::test::havePdfToText()) {
+        const QString text = cvn::test::pdfText(pdf).normalized(QString::NormalizationForm_KC);
+        EXPECT_TRUE(text.contains(clinic)) << text.toStdString();
+        EXPECT_TRUE(text.contains(load.first().simplified().section(u' ', 0, 0)));
+        EXPECT_FALSE(text.contains(s("not charted"))) << "every line of the server is charted";
+    }
+    if (const QString shots = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"); !shots.isEmpty())
+        cvn::test::pdfToPng(pdf, QDir(shots).filePath(s("clinic-load-lakeside")));
 
     typeInto(page, "edtLTF", s("60"));
     const QStringList lost = rpc({s("QXKT2 NOACT"), s("L:60"), s("L:31")});

@@ -14,6 +14,7 @@
 #include "corvane_tessel.h"
 #include "modal_driver.h"
 #include "msgbox_responder.h"
+#include "pdf_tools.h"
 #include "widget_steps.h"
 
 #include <QApplication>
@@ -66,8 +67,7 @@ QDate nextWeekday()
 
 TEST_F(LettersTessel, BothLettersOfADemoVisitPrintWithTheVisitsValues)
 {
-    const QString pdftotext = QStandardPaths::findExecutable(s("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (!cvn::test::havePdfToText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     ScriptedMessageBoxes boxes;
     boxes.allowUnexpected(); // the record's own announcements
@@ -98,10 +98,8 @@ TEST_F(LettersTessel, BothLettersOfADemoVisitPrintWithTheVisitsValues)
     ASSERT_TRUE(options->ran());
     ASSERT_TRUE(waitUntil([&pdf]() { return QFile::exists(pdf); }));
 
-    QProcess reader;
-    reader.start(pdftotext, {s("-layout"), s("-enc"), s("UTF-8"), pdf, s("-")});
-    ASSERT_TRUE(reader.waitForFinished(20000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString text = cvn::test::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
     const QString flowing = text.simplified();
     EXPECT_EQ(text.count(u'\f'), 1);
     EXPECT_TRUE(flowing.contains(u"Dear " + form->runValues().LetterName)) << qPrintable(flowing);
@@ -122,11 +120,8 @@ TEST_F(LettersTessel, BothLettersOfADemoVisitPrintWithTheVisitsValues)
             << qPrintable(flowing);
     }
     EXPECT_TRUE(flowing.contains(cvn::longDateText(nextWeekday())));
-    const QString pdftoppm = QStandardPaths::findExecutable(s("pdftoppm"));
-    if (!shotDir().isEmpty() && !pdftoppm.isEmpty())
-        QProcess::execute(pdftoppm,
-                          {s("-png"), s("-r"), s("80"), s("-singlefile"), pdf,
-                           QDir(shotDir()).filePath(s("letter-1001-completed-visit"))});
+    if (!shotDir().isEmpty())
+        cvn::test::pdfToPng(pdf, QDir(shotDir()).filePath(s("letter-1001-completed-visit")));
 
     // The missed-appointment letter in the preview: one page, then closed. The window has
     // the keyboard again once the dialogs are gone.

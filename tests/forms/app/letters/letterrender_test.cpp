@@ -3,6 +3,7 @@
 #include "app/letters/reportengine.h"
 #include "app/letters/reportproject.h"
 #include "common/workstation.h"
+#include "pdf_tools.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -195,8 +196,7 @@ QStringList rowOf(const QString &layoutText, const QString &first)
 // CORVANE_LETTER_SHOTS naming a folder, the PDF pages are also turned into PNG there.
 TEST(LetterRender, EachLetterAsPdfReadsBackItsNameDosingAndInr)
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    if (!cvn::test::havePdfToText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     const ScopedWorkstationLocale en(QLocale(QLocale::English, QLocale::UnitedStates));
     MissedAppointmentValues missed;
@@ -218,13 +218,8 @@ TEST(LetterRender, EachLetterAsPdfReadsBackItsNameDosingAndInr)
                                     QLatin1String(letter.report), letter.fields);
         const QString pdf = dir.filePath(QLatin1String(letter.file) + QStringLiteral(".pdf"));
         ASSERT_TRUE(saveReportPdf(html, pdf));
-        QProcess reader;
-        reader.start(pdftotext,
-                     {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                      pdf, QStringLiteral("-")});
-        ASSERT_TRUE(reader.waitForFinished(20000));
-        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        const QString text = cvn::test::pdfText(pdf);
+        ASSERT_FALSE(text.isEmpty());
         const QString flowing = text.simplified();
         EXPECT_EQ(text.count(u'\f'), 1) << "one page";
         EXPECT_TRUE(flowing.contains(QStringLiteral("Dear Ann O'Brien & <Sons>")))
@@ -252,14 +247,9 @@ TEST(LetterRender, EachLetterAsPdfReadsBackItsNameDosingAndInr)
             EXPECT_TRUE(flowing.contains(QStringLiteral("Please call")));
         }
         const QString shots = qEnvironmentVariable("CORVANE_LETTER_SHOTS");
-        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-        if (!shots.isEmpty() && !pdftoppm.isEmpty()) {
-            QProcess png;
-            png.start(pdftoppm,
-                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                       QStringLiteral("-singlefile"), pdf,
-                       QDir(shots).filePath(QLatin1String(letter.file) + QStringLiteral("-pdf"))});
-            EXPECT_TRUE(png.waitForFinished(20000));
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(cvn::test::pdfToPng(
+                pdf, QDir(shots).filePath(QLatin1String(letter.file) + QStringLiteral("-pdf"))));
         }
     }
 }

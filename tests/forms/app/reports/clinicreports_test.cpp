@@ -7,6 +7,7 @@
 #include "controls/qxcombobox.h"
 #include "corvane_rig.h"
 #include "modal_driver.h"
+#include "pdf_tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -313,20 +314,6 @@ TEST(ClinicReports, AltFReachesFindAndTheFileMenuInTurn)
 }
 
 // The text of a PDF, through pdftotext (poppler-utils).
-QString pdfText(const QString &path)
-{
-    const QString tool = QStandardPaths::findExecutable(s("pdftotext"));
-    if (tool.isEmpty())
-        return {};
-    QProcess process;
-    process.start(tool, {s("-layout"), path, s("-")});
-    if (!process.waitForFinished(20000))
-        return {};
-    // Ligatures ("fi") as the letters they join.
-    return QString::fromUtf8(process.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC);
-}
-
 // Print..., "PDF file", OK: the report as it ran (its clinic and lines, not those of a later
 // clinic choice) in the file the user named.
 TEST(ClinicReports, AReportIsSavedAsPdfAsItRan)
@@ -368,7 +355,8 @@ TEST(ClinicReports, AReportIsSavedAsPdfAsItRan)
     ASSERT_EQ(p.boxes.shown().size(), 1);
     EXPECT_EQ(p.boxes.shown()[0].caption, s("Clinic Report"));
 
-    const QString text = pdfText(path);
+    // Ligatures ("fi") as the letters they join.
+    const QString text = cvn::test::pdfText(path).normalized(QString::NormalizationForm_KC);
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text.contains(s("Forty-five Day Clinic Load"))) << qPrintable(text);
