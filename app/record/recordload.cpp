@@ -62,6 +62,7 @@ RecordHead RecordLoad::loadHead()
     RecordHead head;
     head.hematocrit = parseHematocrit(call(QStringLiteral("QXKT HCT"), {values.PatientId}));
     values.HgbInsteadOfHct = head.hematocrit.hemoglobin;
+    head.hematocrit.dateText = shortDateTextOfServer(head.hematocrit.dateText);
 
     if (const std::optional<QStringList> inr =
             callOrTell(m_session, QStringLiteral("QXKT INR"), {values.PatientId},
