@@ -233,6 +233,37 @@ QDate readShortDate(const QString &input)
     return QDate(year, month, day);
 }
 
+QDate readServerShortDate(const QString &input)
+{
+    const QDate local = readShortDate(input);
+    if (local.isValid())
+        return local;
+    const QString text = input.trimmed();
+    const QStringList fields = text.split(u'/');
+    if (fields.size() != 3)
+        return QDate();
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString &f = fields.at(i);
+        qsizetype pos = 0;
+        int digits = 0;
+        numbers[i] = readNumber(f, pos, i == 2 ? 4 : 2, &digits);
+        if (numbers[i] < 0 || pos != f.size() || (i == 2 && digits != 2 && digits != 4))
+            return QDate();
+    }
+    const int year =
+        fields.at(2).size() == 2 ? expandTwoDigitYear(numbers[2], today().year()) : numbers[2];
+    return QDate(year, numbers[0], numbers[1]);
+}
+
+QString shortDateTextOfServer(const QString &text)
+{
+    if (readShortDate(text).isValid())
+        return text;
+    const QDate date = readServerShortDate(text);
+    return date.isValid() ? shortDateText(date) : text;
+}
+
 QString longDateText(QDate date)
 {
     if (!date.isValid())

@@ -49,6 +49,15 @@ QString shortDateText(QDate date);
 // goes through expandTwoDigitYear against today's year (cvn::today()). Surrounding
 // blanks are ignored. An invalid QDate when the text is no such date.
 QDate readShortDate(const QString &text);
+// A short date text the server sent. The clinic's server writes MM/DD/YY whatever the
+// workstation's locale, and a server may write the workstation's form: the text is read in
+// the workstation's form first, then as month/day/year with "/" (one or two digits for
+// month and day, two or four for the year, the two-digit year through expandTwoDigitYear).
+QDate readServerShortDate(const QString &text);
+// A server's date text as the program shows it: kept when it already reads in the
+// workstation's form, else that date written by shortDateText, so that a date from the
+// server and one the user entered look alike; the text as received when it is no date.
+QString shortDateTextOfServer(const QString &text);
 // The long date ("Tuesday, December 22, 2026" in en_US).
 QString longDateText(QDate date);
 // The long time ("9:05:30 AM" in en_US); a time-zone field of the locale's format is left

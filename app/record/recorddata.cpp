@@ -238,8 +238,8 @@ OutsideInrs parseOutsideInrs(const QStringList &lines)
 
 int outsideInrCompare(const QString &outsideDateText, const QString &headerDateText)
 {
-    const QDate outside = readShortDate(outsideDateText);
-    const QDate header = readShortDate(headerDateText);
+    const QDate outside = readServerShortDate(outsideDateText);
+    const QDate header = readServerShortDate(headerDateText);
     return outside.isValid() && header.isValid() && outside > header ? 2 : 1;
 }
 

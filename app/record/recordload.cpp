@@ -62,6 +62,7 @@ RecordHead RecordLoad::loadHead()
     RecordHead head;
     head.hematocrit = parseHematocrit(call(QStringLiteral("QXKT HCT"), {values.PatientId}));
     values.HgbInsteadOfHct = head.hematocrit.hemoglobin;
+    head.hematocrit.dateText = shortDateTextOfServer(head.hematocrit.dateText);
 
     if (const std::optional<QStringList> inr =
             callOrTell(m_session, QStringLiteral("QXKT INR"), {values.PatientId},
@@ -69,7 +70,7 @@ RecordHead RecordLoad::loadHead()
         head.inr = parseInrHistory(*inr);
         head.inrHistoryRead = true;
         values.LastINRValue = head.inr.lastValue;
-        m_session.setVisitInr(head.inr.lastValue, head.inr.lastDateText);
+        m_session.setVisitInr(head.inr.lastValue, shortDateTextOfServer(head.inr.lastDateText));
     }
 
     // In this order: the address, then the phones.
@@ -136,7 +137,8 @@ RecordTail RecordLoad::loadTail(const QString &recentInrs)
             values.OutsideINRCompare = outsideInrCompare(tail.outside.newestDateText, headerDate);
             if (values.OutsideINRCompare == 2 || headerDate.isEmpty()) {
                 values.LastINRValue = tail.outside.newestValue;
-                m_session.setVisitInr(tail.outside.newestValue, tail.outside.newestDateText);
+                m_session.setVisitInr(tail.outside.newestValue,
+                                      shortDateTextOfServer(tail.outside.newestDateText));
             }
         }
     }

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace cvn::srv {
 
 QString isoUtc(const QDateTime &t)
@@ -78,30 +80,138 @@ QString shortDate(const QDate &day)
     return text;
 }
 
+namespace {
+
+// The year of a field of two or four digits; a two-digit year is placed in the hundred
+// years from 50 years before today's (the workstation's century window).
+int yearOf(QStringView field, const QDate &today)
+{
+    const int year = field.toInt();
+    if (field.size() == 4)
+        return year;
+    const int first = today.year() - 50;
+    int full = first - first % 100 + year;
+    if (full < first)
+        full += 100;
+    return full;
+}
+
+bool allDigits(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    for (QChar c : field)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool isDayOrMonth(QStringView field)
+{
+    return field.size() <= 2 && allDigits(field);
+}
+
+bool isYear(QStringView field)
+{
+    return (field.size() == 2 || field.size() == 4) && allDigits(field);
+}
+
+// 1..12 for an English month name, full or in three letters (and "Sept"); 0 otherwise.
+int monthOfName(QStringView name)
+{
+    static const char16_t *const names[] = {u"january",   u"february", u"march",    u"april",
+                                            u"may",       u"june",     u"july",     u"august",
+                                            u"september", u"october",  u"november", u"december"};
+    if (name.compare(u"sept", Qt::CaseInsensitive) == 0)
+        return 9;
+    for (int m = 0; m < 12; ++m) {
+        const QStringView full(names[m]);
+        if (name.compare(full, Qt::CaseInsensitive) == 0
+            || name.compare(full.left(3), Qt::CaseInsensitive) == 0)
+            return m + 1;
+    }
+    return 0;
+}
+
+// The date of three numeric fields joined by one kind of separator.
+QDate numericDay(const QString &t, const QDate &today)
+{
+    QChar separator;
+    for (QChar c : t) {
+        if (c == u'/' || c == u'-' || c == u'.') {
+            if (!separator.isNull() && c != separator)
+                return {};
+            separator = c;
+        } else if (c < u'0' || c > u'9') {
+            return {};
+        }
+    }
+    if (separator.isNull())
+        return {};
+    const QList<QStringView> f = QStringView(t).split(separator);
+    if (f.size() != 3)
+        return {};
+    if (f[0].size() == 4) {
+        // Year first only as ISO; 2027/01/05 is no form a workstation writes.
+        if (separator != u'-' || !allDigits(f[0]) || !isDayOrMonth(f[1]) || !isDayOrMonth(f[2]))
+            return {};
+        return QDate(f[0].toInt(), f[1].toInt(), f[2].toInt());
+    }
+    if (!isDayOrMonth(f[0]) || !isDayOrMonth(f[1]) || !isYear(f[2]))
+        return {};
+    return QDate(yearOf(f[2], today), f[0].toInt(), f[1].toInt());
+}
+
+// The date of a form with a month name: day month year or month day year.
+QDate namedMonthDay(const QString &t, const QDate &today)
+{
+    QString spaced = t;
+    const bool monthFirst = t.at(0).isLetter();
+    if (monthFirst) {
+        // Jan 5, 2027: one comma, right after the day.
+        const qsizetype comma = spaced.indexOf(u',');
+        if (comma >= 0) {
+            if (spaced.indexOf(u',', comma + 1) >= 0 || comma == 0
+                || !spaced.at(comma - 1).isDigit())
+                return {};
+            spaced[comma] = u' ';
+        }
+    } else if (!spaced.contains(u' ')) {
+        spaced.replace(u'-', u' '); // 05-JAN-27
+    }
+    const QStringList f = spaced.split(u' ', Qt::SkipEmptyParts);
+    if (f.size() != 3)
+        return {};
+    const QString &dayField = monthFirst ? f[1] : f[0];
+    const int month = monthOfName(monthFirst ? f[0] : f[1]);
+    if (month == 0 || !isDayOrMonth(dayField) || !isYear(f[2]))
+        return {};
+    return QDate(yearOf(f[2], today), month, dayField.toInt());
+}
+
+} // namespace
+
 QDate dayOfShortDate(const QString &text, const QDate &today)
 {
-    const QStringList fields = text.trimmed().split(u'/');
-    if (fields.size() != 3)
+    const QString t = text.trimmed();
+    if (t.isEmpty())
         return {};
-    int numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const QString &f = fields.at(i);
-        const bool yearField = i == 2;
-        if (f.isEmpty() || f.size() > (yearField ? 4 : 2) || (yearField && f.size() % 2 != 0))
+    for (QChar c : t)
+        if (c.unicode() > 127 || (!c.isLetterOrNumber() && !QStringView(u"/-., ").contains(c)))
             return {};
-        for (QChar c : f)
-            if (c < u'0' || c > u'9')
-                return {};
-        numbers[i] = f.toInt();
+    const bool hasLetter = std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isLetter(); });
+    return hasLetter ? namedMonthDay(t, today) : numericDay(t, today);
+}
+
+QTime timeOfDay(const QString &text)
+{
+    const QString t = text.trimmed().toUpper();
+    for (const char16_t *format : {u"H:mm", u"H:mm:ss", u"h:mm AP", u"h:mmAP", u"h:mm:ss AP"}) {
+        const QTime time = QTime::fromString(t, QString::fromUtf16(format));
+        if (time.isValid())
+            return time;
     }
-    int year = numbers[2];
-    if (fields.at(2).size() == 2) {
-        const int first = today.year() - 50;
-        year = first - first % 100 + year;
-        if (year < first)
-            year += 100;
-    }
-    return QDate(year, numbers[0], numbers[1]);
+    return {};
 }
 
 QDateTime clinicNow(Store &store, const ServerConfig &config)

@@ -48,25 +48,14 @@ bool dayOrWordOf(const QString &text, const QDate &today, DayOrWord &out)
         out = {};
         return true;
     }
-    if (!t.at(0).isDigit()) {
+    // "Jan 5, 2027" is a date, "Indefinite" a word.
+    const QDate d = dayOfShortDate(t, today);
+    if (!d.isValid() && !t.at(0).isDigit()) {
         out = DayOrWord::of(t);
         return true;
     }
-    const QDate d = dayOfShortDate(t, today);
     out = DayOrWord::of(d);
     return d.isValid();
-}
-
-// "14:30", "9:05", "2:30 PM": an appointment time of the next draw.
-QTime timeOf(const QString &text)
-{
-    const QString t = text.trimmed().toUpper();
-    for (const char16_t *format : {u"H:mm", u"h:mm AP", u"h:mmAP"}) {
-        const QTime time = QTime::fromString(t, QString::fromUtf16(format));
-        if (time.isValid())
-            return time;
-    }
-    return {};
 }
 
 } // namespace
@@ -120,7 +109,7 @@ QString readHeading(const QList<QPair<QString, QString>> &keys,
         if (!r.nextDrawDay.isValid())
             return QString(u"The next draw \"" + p.at(3) + u"\" is not a date such as 12/29/26.");
         const QString time = p.at(3).section(u'@', 1).trimmed();
-        if (!time.isEmpty() && !(r.nextDrawTime = timeOf(time)).isValid())
+        if (!time.isEmpty() && !(r.nextDrawTime = timeOfDay(time)).isValid())
             return QString(u"The next draw time \"" + time
                            + u"\" is not a time such as 14:30 or "
                              u"2:30 PM.");

@@ -252,7 +252,7 @@ Outcome placeOrder(CallEnv &env)
     if (order.drawDay < today)
         return refused(u"The draw date " + when + u" is in the past.");
     if (when.contains(u'@')) {
-        order.drawTime = QTime::fromString(when.section(u'@', 1), QStringLiteral("H:mm"));
+        order.drawTime = timeOfDay(when.section(u'@', 1));
         if (!order.drawTime.isValid())
             return refused(u"The draw time \"" + when.section(u'@', 1)
                            + u"\" is not hours:minutes.");

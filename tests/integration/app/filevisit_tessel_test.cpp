@@ -250,6 +250,50 @@ TEST_F(FileVisitTessel, AnEstablishedVeteransVisitIsCompletedAndShownAtTheNextSt
     form->close();
 }
 
+// A workstation in the C locale writes its short dates as "5 Jan 2027": the header shows the
+// server's INR date in that form from the start (as it shows an outside lab's), and the
+// visit, its heading and its INR order with the draw time are filed all the same.
+TEST_F(FileVisitTessel, AVisitIsCompletedFromAWorkstationInTheCLocale)
+{
+    cvn::ScopedWorkstationLocale cLocale(QLocale::c());
+    ScriptedMessageBoxes boxes;
+    boxes.allowUnexpected(); // the record's own announcements
+    std::unique_ptr<TfrmCorvane> form = shown("D=1001");
+    ASSERT_TRUE(form && !form->startupEnded());
+    auto *headerDate = child<QLabel>(form.get(), "lblINRdt");
+    const QString loaded = headerDate->text();
+    ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_TRUE(cvn::readShortDate(loaded).isValid()) << loaded.toStdString();
+    EXPECT_EQ(cvn::shortDateText(cvn::readShortDate(loaded)), loaded);
+
+    enterOutsideInr(*form, "2.6", "City Lab");
+    EXPECT_EQ(headerDate->text(), cvn::shortDateText(cvn::today()));
+    typeComment(*form, "Filed from a C-locale workstation.");
+    leaveOnExit(*form, "rbSoffice");
+    auto *inrOrder = child<QCheckBox>(form.get(), "ckbINROrder");
+    if (!inrOrder->isChecked())
+        press(inrOrder);
+    ASSERT_TRUE(inrOrder->isChecked());
+    auto driver = cvn::test::whenModal([this](QWidget *) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dsn));
+        press(child<QCheckBox>(dsn.data(), "chkSCNo"));
+        press(child<QCheckBox>(dsn.data(), "chkMSTNo"));
+        press(child<QPushButton>(dsn.data(), "btnOK"), Qt::Key_Return);
+    });
+    press(child<QPushButton>(form.get(), "btnComp"));
+    EXPECT_TRUE(driver->ran());
+    expectNoFailure(boxes);
+    EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
+    EXPECT_TRUE(form->session().finished());
+    form.reset();
+
+    const QString listing = visits("1001");
+    EXPECT_TRUE(listing.contains(u"    Filed from a C-locale workstation."));
+    EXPECT_TRUE(listing.contains(u"Next draw: " + cvn::shortDateText(nextWeekday())))
+        << listing.right(600).toStdString();
+    EXPECT_TRUE(listing.contains(s("order "))) << listing.right(300).toStdString();
+}
+
 TEST_F(FileVisitTessel, ATempSaveEndsTheProgramAndIsRestoredAtTheNextStart)
 {
     ScriptedMessageBoxes boxes;

@@ -94,6 +94,43 @@ TEST(WorkstationTest, MonthNamesAreTheLocalesOwnAcrossAChangeOfLocale)
     }
 }
 
+// The server writes MM/DD/YY whatever the workstation: its dates read and show in the
+// workstation's form under en_US, the C locale and German alike, so that a date loaded from
+// the server and one the user entered look the same.
+TEST(WorkstationTest, ServerDatesShowInTheWorkstationsForm)
+{
+    cvn::FixedClock clock(QDate(2026, 12, 22));
+    const struct
+    {
+        QLocale locale;
+        const char *server, *shown;
+        QDate date;
+    } cases[] = {
+        {kUs, "12/15/26", "12/15/26", QDate(2026, 12, 15)},
+        {kUs, "01/05/27", "01/05/27", QDate(2027, 1, 5)}, // already the workstation's form
+        {QLocale::c(), "12/15/26", "15 Dec 2026", QDate(2026, 12, 15)},
+        {QLocale::c(), "1/5/2027", "5 Jan 2027", QDate(2027, 1, 5)},
+        {QLocale::c(), "15 Dec 2026", "15 Dec 2026", QDate(2026, 12, 15)},
+        {QLocale::c(), "12/15/75", "15 Dec 2075", QDate(2075, 12, 15)},
+        {kGerman, "12/15/26", "15.12.26", QDate(2026, 12, 15)},
+        {kGerman, "15.12.26", "15.12.26", QDate(2026, 12, 15)},
+        // no date: shown as received, read as none
+        {QLocale::c(), "", "", QDate()},
+        {QLocale::c(), "12/45/26", "12/45/26", QDate()},
+        {QLocale::c(), "12/15/2", "12/15/2", QDate()},
+        {QLocale::c(), "12/15/26/1", "12/15/26/1", QDate()},
+        {QLocale::c(), "pending", "pending", QDate()},
+    };
+    for (const auto &c : cases) {
+        cvn::ScopedWorkstationLocale locale(c.locale);
+        const QString server = QString::fromUtf8(c.server);
+        EXPECT_EQ(cvn::shortDateTextOfServer(server), QString::fromUtf8(c.shown))
+            << c.server << " in " << c.locale.name().toStdString();
+        EXPECT_EQ(cvn::readServerShortDate(server), c.date)
+            << c.server << " in " << c.locale.name().toStdString();
+    }
+}
+
 TEST(WorkstationTest, LongDateTimeAndSeparatorUnderEnUs)
 {
     cvn::ScopedWorkstationLocale locale(kUs);

@@ -2,6 +2,7 @@
 #include "app/shell/visitsession.h"
 #include "broker/wsockerror.h"
 #include "common/clock.h"
+#include "common/workstation.h"
 #include "msgbox_responder.h"
 
 #include <QMap>
@@ -74,6 +75,33 @@ TEST(RecordLoad, HeadAndTailCallTheirProceduresInOrderAndShareTheVisitInr)
     EXPECT_EQ(rig.session.values().LastINRValue, s("2.9"));
     EXPECT_EQ(rig.session.values().LetterName, s("Ms. MARGARET HARTWELL"));
     EXPECT_EQ(tail.percentInGoal, QStringList {s("64^250")});
+}
+
+// The server's MM/DD/YY dates of the header (INR, HCT, the outside INR) are the
+// workstation's short dates once loaded, and the outside INR is still found newer.
+TEST(RecordLoad, HeaderDatesAreInTheWorkstationsForm)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *inr, *hct, *outside;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/20/26", "12/01/26", "12/21/26"},
+        {QLocale::c(), "20 Dec 2026", "1 Dec 2026", "21 Dec 2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        ScopedWorkstationLocale locale(c.locale);
+        LoadRig rig;
+        ScriptedMessageBoxes noBoxes;
+        RecordLoad load(rig.session);
+        const RecordHead head = load.loadHead();
+        EXPECT_EQ(rig.session.visitInrDate(), s(c.inr));
+        EXPECT_EQ(head.hematocrit.dateText, s(c.hct));
+        load.loadTail(s("^^2.4^12/20/26"));
+        EXPECT_EQ(rig.session.values().OutsideINRCompare, 2);
+        EXPECT_EQ(rig.session.visitInrDate(), s(c.outside));
+    }
 }
 
 TEST(RecordLoad, ConnectionErrorsInTheInrStepsAreToldAndTheLoadGoesOn)

@@ -205,7 +205,7 @@ TEST_F(ComplicationProcsTest, MalformedParametersAreRefusedWithNothingWritten)
         {"a control character", with(3, s("C:one\ttwo^")), "control character"},
         {"a line break", with(3, s("C:one\r\ntwo^")), "control character"},
         {"date not a date", with(4, s("12/45/26")), "\"12/45/26\" is not a date such as"},
-        {"date in ISO form", with(4, s("2026-12-19")), "is not a date such as"},
+        {"date year first with slashes", with(4, s("2026/12/19")), "is not a date such as"},
         {"date empty", with(4, QString()), "\"\" is not a date such as"},
         {"date ahead", with(4, shortDate(today.addDays(3))), "is after today"},
         {"chart in use", with(0, chartOf), "in use by DEMO,NURSE"},
@@ -247,7 +247,8 @@ TEST(ServerShortDates, ReadAsTheWorkstationWritesThem)
         {"13/01/26", QDate()},
         {"12/19/126", QDate()},
         {"12/19", QDate()},
-        {"12-19-26", QDate()},
+        {"12-19-26", QDate(2026, 12, 19)}, // another workstation's separator
+        {"12-19/26", QDate()},
         {"+1/19/26", QDate()},
         {"", QDate()},
     };

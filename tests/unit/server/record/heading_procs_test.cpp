@@ -116,6 +116,27 @@ TEST_F(HeadingProcsTest, FiledHeadingIsWhatTheNextLoadReads)
     EXPECT_TRUE(store->auditTrail().last().contains(s("anticoagulation record saved")));
 }
 
+// The heading of a workstation in the C locale: its dates are stored as the same days and
+// read back in the server's own form.
+TEST_F(HeadingProcsTest, DatesInAnotherWorkstationsFormAreTheSameDays)
+{
+    const QLocale c = QLocale::c();
+    QStringList p = headingPieces();
+    p[3] = c.toString(today.addDays(14), s("d MMM yyyy")) + s("@14:30");
+    p[4] = c.toString(today.addDays(-400), s("MMM d, yyyy"));
+    p[5] = s("Indefinite");
+    p[8] = c.toString(today.addDays(-399), s("d MMM yyyy"));
+    p[17] = today.addDays(30).toString(Qt::ISODate);
+    const Outcome o = addTop(keys(p));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    const QString line4 = acdata().at(3);
+    EXPECT_EQ(piece(line4, 4), day(14) + s(" 14:30"));
+    EXPECT_EQ(piece(line4, 5), day(-400));
+    EXPECT_EQ(piece(line4, 6), s("Indefinite"));
+    EXPECT_EQ(piece(line4, 9), day(-399));
+    EXPECT_EQ(piece(line4, 18), day(30));
+}
+
 TEST_F(HeadingProcsTest, ReminderWithoutDateIsClearedAndTimesAreRead)
 {
     const struct
@@ -274,7 +295,8 @@ TEST(HeadingDates, ShortDatesWithTheCenturyWindow)
     EXPECT_EQ(dayOfShortDate(s("3/14/76"), today), QDate(1976, 3, 14));
     EXPECT_EQ(dayOfShortDate(s("3/14/75"), today), QDate(2075, 3, 14));
     EXPECT_FALSE(dayOfShortDate(s("2/30/27"), today).isValid());
-    EXPECT_FALSE(dayOfShortDate(s("12-29-26"), today).isValid());
+    EXPECT_EQ(dayOfShortDate(s("29 Dec 26"), today), QDate(2026, 12, 29));
+    EXPECT_FALSE(dayOfShortDate(s("12-29/26"), today).isValid());
     EXPECT_FALSE(dayOfShortDate(QString(), today).isValid());
 }
 

@@ -247,4 +247,41 @@ TEST_F(VisitProcsTest, OrdersAreStoredWithTheirItemAndDrawAndBadOnesRefused)
     EXPECT_TRUE(listing.last().startsWith(s("order ")));
 }
 
+// A workstation in another locale sends its own short date: the order is dated the same.
+TEST_F(VisitProcsTest, OrdersAreDatedFromTheFormsOtherWorkstationsSend)
+{
+    const QString duz = QString::number(clinician.duz);
+    const QDate day = today.addDays(7);
+    const QLocale c = QLocale::c();
+    const struct
+    {
+        QString draw;
+        QTime time;
+    } cases[] = {
+        {c.toString(day, s("d MMM yyyy")) + s("@08:00"), QTime(8, 0)},
+        {c.toString(day, s("MMM d, yyyy")) + s("@2:30 PM"), QTime(14, 30)},
+        {c.toString(day, s("dd-MMM-yy")).toUpper(), QTime()},
+        {day.toString(Qt::ISODate) + s("@14:30:00"), QTime(14, 30)},
+        {day.toString(s("M.d.yyyy")), QTime()},
+    };
+    for (const auto &k : cases) {
+        const QStringList answer = this->lines(clinician, s("QXKT ORDER"),
+                                               {kPatient, duz, s("44"), s("INR ITEM"), k.draw});
+        EXPECT_TRUE(answer.value(0).startsWith(s("1^"))) << k.draw.toStdString();
+    }
+    const QList<LabOrderRecord> orders = VisitStore(*store).orders(1001);
+    ASSERT_EQ(orders.size(), std::size(cases));
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        EXPECT_EQ(orders[i].drawDay, day) << cases[i].draw.toStdString();
+        EXPECT_EQ(orders[i].drawTime, cases[i].time) << cases[i].draw.toStdString();
+    }
+    // A text that reads two ways is refused, not guessed.
+    const QString mixed = day.toString(s("M/d-yy"));
+    const QStringList refused =
+        this->lines(clinician, s("QXKT ORDER"), {kPatient, duz, s("44"), s("INR ITEM"), mixed});
+    EXPECT_EQ(refused.value(0),
+              u"0^The draw date \"" + mixed + u"\" is not a date such as 12/29/26.");
+    EXPECT_EQ(VisitStore(*store).orders(1001).size(), std::size(cases));
+}
+
 } // namespace
