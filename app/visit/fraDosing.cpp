@@ -469,6 +469,7 @@ void TfraDosing::setEditing(bool editing)
     cboPS->setEnabled(!editing);
     btnCanDose->setVisible(editing);
     btnDD->setText(editing ? QStringLiteral("&OK") : changeCaption());
+    Q_EMIT editingChanged(editing);
 }
 
 void TfraDosing::btnDDClick()
