@@ -191,6 +191,11 @@ void TfraUtilities::buildReports()
     btnLost = named(new QPushButton(QStringLiteral("&Lost"), this), "btnLost");
     cvn::nameBy(lblPercentInGoal, edtXDays);
     cvn::nameBy(lblLTFQuery, edtLTF);
+    // The buttons' captions ("%", "Find", "Lost") say what they do only beside their row.
+    auto *access = TQN508AccessibilityManager::of(this);
+    access->setAccessibleText(btnXPC, QStringLiteral("Show percent in goal"));
+    access->setAccessibleText(btnTWeek, QStringLiteral("Find 45 day clinic load"));
+    access->setAccessibleText(btnLost, QStringLiteral("Find patients lost to follow up"));
 
     // One caption column (wide enough for the unlock row's caption too), then the day
     // fields with their "days", then the buttons in a column of their own.
