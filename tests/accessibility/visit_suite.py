@@ -59,6 +59,21 @@ class Suite:
         for finding in audit.unnamed_controls(window, where, nodes):
             self.note_fault(finding)
 
+    def audit_panel(self, panel, where):
+        """Audits what a panel holds alone (a walk of the whole window takes a second), its
+        faults keyed from the window down as the window's own are."""
+        main = self.main_window()
+        ancestors = []
+        node = panel.parent
+        for _ in range(40):
+            if node is None:
+                break
+            ancestors.insert(0, node)
+            if node == main:
+                break
+            node = node.parent
+        self.audit(main, where, list(a11y.walk(panel, tuple(ancestors))))
+
     # -- windows and message boxes --------------------------------------------------
     def main_window(self):
         for window in a11y.windows(self.app):
@@ -301,7 +316,7 @@ class Suite:
         self.select_tab("Demographics")
         self.press_button("Set Reminder", settle=0.3)
         date = self.control("spin button", "Reminder Date")
-        self.audit(self.main_window(), "Demographics > reminder panel")
+        self.audit_panel(date.parent, "Demographics > reminder panel")
         self.press_button("Cancel", settle=0.3)
         a11y.wait_until(lambda: not a11y.showing(date), 5, "the reminder panel to close")
         self.check(True, "the reminder panel closes by its Cancel")
@@ -320,7 +335,7 @@ class Suite:
         self.answer_messages(timeout=5, settle=0.3)
         group = a11y.wait_for(self.main_window(), 5, "the edit mode group", "panel", "Edit Mode")
         self.check(True, "Alt+E and Enter open a flowsheet entry in edit mode")
-        self.audit(self.main_window(), "Flowsheet > edit mode")
+        self.audit_panel(group, "Flowsheet > edit mode")
         cancel = a11y.find(group, "push button", "Cancel")
         a11y.do_action(cancel, "SetFocus")
         a11y.wait_until(lambda: a11y.has_state(cancel, a11y.pyatspi.STATE_FOCUSED), 5,
@@ -336,7 +351,7 @@ class Suite:
             self.press_button(report, timeout=20, settle=0.3)
             area = a11y.wait_for(self.main_window(), 10, "the report area", None, "Clinic report")
             self.check(a11y.showing(area), f"the report {report!r} shows")
-            self.audit(self.main_window(), f"Utilities > {report}")
+            self.audit_panel(area, f"Utilities > {report}")
         print(f"  panels checked ({time.monotonic() - STARTED:.1f} s)")
 
     def letter_panels(self):
@@ -347,7 +362,7 @@ class Suite:
                               ("Missed Appointment Letter", "Close Missed Appointment Letter")):
             self.press_button(button, settle=0.3)
             closer = self.control("push button", close)
-            self.audit(self.main_window(), f"Exit > {button}")
+            self.audit_panel(closer.parent, f"Exit > {button}")
             self.press_button(close, settle=0.3)
             a11y.wait_until(lambda: not a11y.showing(closer), 5, f"{button} to close")
             self.check(True, f"the panel {button!r} closes by its close button")
