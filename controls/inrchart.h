@@ -56,12 +56,19 @@ public:
     // What the last paint of the widget drew.
     const ChartDrawing &lastDrawing() const { return m_lastDrawing; }
 
+    // How a screen reader names a point: its label, then the value ("12/01/26 INR 2.4").
+    QString pointName(int position) const;
+    // Where the point's pointer is on the widget (empty before the first paint).
+    QRect pointRect(int position) const;
+
     QSize sizeHint() const override { return {440, 220}; }
     QSize minimumSizeHint() const override { return {200, 120}; }
 
 Q_SIGNALS:
     // The chart took the focus (the program describes it to a screen reader).
     void entered();
+    // A point came or the points went (the accessible points and description follow).
+    void pointsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

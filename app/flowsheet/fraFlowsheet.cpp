@@ -6,6 +6,7 @@
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -222,6 +223,8 @@ TfraFlowsheet::TfraFlowsheet(cvn::VisitSession &session, QWidget *parent)
     commentsLayout->addWidget(lblFS);
     commentsLayout->addWidget(memComm, 1);
     sbxComm->setWidget(comments);
+    (new TQN508AccessibilityManager(this))
+        ->setAccessibleText(sbxComm, QStringLiteral("Flow sheet entry comments"));
     sbxComm->setFixedHeight(stgAC->height());
 
     btnEdit = new QPushButton(QStringLiteral("&Edit"), this);

@@ -10,6 +10,7 @@
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
 #include <QCheckBox>
@@ -160,7 +161,14 @@ void LetterPanels::buildMissedAppointment(QWidget *page)
     nameBy(lblMA, dtpMA);
     auto *lblNewAppt = named(new QLabel(QStringLiteral("New Appointment:"), gbxMA), "lblNewAppt");
     lblNAppt = named(new TQN508StaticText(gbxMA), "lblNAppt");
-    lblNAppt->setAccessibleName(QStringLiteral("New Appointment"));
+    // Read with its date ("New Appointment 01/05/27"), through the page's manager.
+    TQN508AccessibilityManager *access = TQN508AccessibilityManager::of(page);
+    if (!access)
+        access = new TQN508AccessibilityManager(page);
+    access->setValueName(
+        lblNAppt,
+        [this, lblNewAppt]() { return cvn::spokenValue(lblNewAppt->text(), lblNAppt->caption()); },
+        {lblNAppt});
     btnMAClose = named(new QPushButton(QStringLiteral("X"), gbxMA), "btnMAClose");
     btnMAClose->setAccessibleName(QStringLiteral("Close Missed Appointment Letter"));
     btnMAClose->setFixedWidth(30);

@@ -3,6 +3,7 @@
 #include "app/notes/consults.h"
 #include "app/record/pagewidgets.h"
 #include "app/shell/visitsession.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@ TfraConsult::TfraConsult(cvn::VisitSession &session, QWidget *parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("pnlConsult"));
+    new TQN508AccessibilityManager(this);
     setFrameShape(QFrame::StyledPanel);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 2, 6, 4);
@@ -25,8 +27,10 @@ TfraConsult::TfraConsult(cvn::VisitSession &session, QWidget *parent)
     cvn::nameBy(lblConsult, lbxConsult);
     btnConsult = named(new QPushButton(QStringLiteral("&OK"), this), "btnConsult");
     btnCanCon = named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCanCon");
-    btnConsult->setAccessibleName(QStringLiteral("Resolve the chosen consult"));
-    btnCanCon->setAccessibleName(QStringLiteral("Cancel consult resolution"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        btnConsult, QStringLiteral("Resolve the chosen consult"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        btnCanCon, QStringLiteral("Cancel consult resolution"));
     grid->addWidget(lblConsult, 0, 0, 1, 2);
     grid->addWidget(lbxConsult, 1, 0, 2, 1);
     grid->addWidget(btnConsult, 1, 1);

@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "common/screenreader.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -55,6 +56,10 @@ TfraNoteEditor::TfraNoteEditor(cvn::VisitSession &session, QWidget *buttonPanel,
 {
     setObjectName(QStringLiteral("gbxDC"));
     setAutoFillBackground(true);
+    // Titled when a note opens; before that it is still the progress note's place.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setValueName(
+        this, [this]() { return title().isEmpty() ? QStringLiteral("Progress Note") : title(); });
 
     btnIntakeNote =
         named(new QPushButton(QStringLiteral("Inta&ke Note"), buttonPanel), "btnIntakeNote");
@@ -214,6 +219,7 @@ void TfraNoteEditor::openNote(Kind kind, QPushButton *button)
     compose(kind);
     setTitle(kind == Kind::Start ? QStringLiteral("Anticoagulation Clinic Start Note")
                                  : QStringLiteral("Interim Progress Note"));
+    TQN508AccessibilityManager::of(this)->refresh();
     if (QWidget *page = parentWidget())
         setGeometry(page->rect().adjusted(3, 3, -3, -3));
     show();
@@ -468,6 +474,7 @@ void TfraNoteEditor::startDischarge()
     btnDCsign->show();
     setGeometry(3, 203, 458, 155);
     setTitle(u"D/C from " + m_session.site().ClinicName + u" Anticoagulation Clinic note");
+    TQN508AccessibilityManager::of(this)->refresh();
     lblNBox->clear();
     pnlDCedt->hide();
     edtSigDC->hide();

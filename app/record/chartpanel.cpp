@@ -2,6 +2,7 @@
 
 #include "app/shell/visitsession.h"
 #include "controls/inrchart.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
 #include <QGridLayout>
@@ -67,6 +68,14 @@ InrChartPanel::InrChartPanel(VisitSession &session, QWidget *parent)
     layout->addWidget(chrtINR, 1);
     layout->addLayout(figures);
 
+    // The figures read with what they are: "Percent in Goal (stable) 62%", "Show Rate 87%".
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setValueName(lblPCgoal,
+                         [this]() { return spokenValue(gbxPC->title(), lblPCgoal->caption()); },
+                         {lblPCgoal});
+    access->setValueName(
+        lblRSR, [this]() { return spokenValue(gbxShow->title(), lblRSR->caption()); }, {lblRSR});
+
     // Tab order: the chart (which describes itself), then the figures.
     setTabOrder(chrtINR, lbldenom);
     setTabOrder(lbldenom, lblPCgoal);
@@ -76,6 +85,9 @@ InrChartPanel::InrChartPanel(VisitSession &session, QWidget *parent)
 
     connect(btnSwitch, &QPushButton::clicked, this, &InrChartPanel::btnSwitchClick);
     connect(chrtINR, &InrChart::entered, this, &InrChartPanel::chrtINREnter);
+    // What a screen reader reads as the chart's description is what entering it speaks.
+    connect(chrtINR, &InrChart::pointsChanged, this, &InrChartPanel::describeChart);
+    describeChart();
     connect(&session, &VisitSession::chartTitleChanged, this, &InrChartPanel::setTitle);
 }
 
@@ -152,6 +164,11 @@ QStringList InrChartPanel::chartDescription() const
     return cvn::chartDescription(points);
 }
 
+void InrChartPanel::describeChart()
+{
+    chrtINR->setAccessibleDescription(chartDescription().join(u' '));
+}
+
 void InrChartPanel::btnSwitchClick()
 {
     if (!m_session.running())
@@ -165,6 +182,7 @@ void InrChartPanel::btnSwitchClick()
         return;
     gbxPC->setTitle(next.caption);
     showPercentInGoal(*result);
+    TQN508AccessibilityManager::of(this)->refresh();
     m_session.speak(gbxPC->title());
     m_session.speak(lbldenom->text());
     m_session.speak(lblPCgoal->text());

@@ -55,6 +55,7 @@ private:
     SeriesValues::Offer merged(SeriesValues::Offer offer);
     void btnSwitchClick();
     void chrtINREnter();
+    void describeChart();
 
     VisitSession &m_session;
     SeriesValues m_seriesValues;

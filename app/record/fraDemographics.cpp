@@ -7,6 +7,7 @@
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "controls/inrchart.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 
 #include <QApplication>
@@ -92,8 +93,18 @@ void TfraDemographics::buildChartAndFigures()
     hct->setContentsMargins(6, 2, 6, 4);
     lblHCT = value(gbxLastHCT, "lblHCT");
     lblHCTdate = value(gbxLastHCT, "lblHCTdate");
-    lblHCT->setAccessibleName(QStringLiteral("Last hematocrit value"));
-    lblHCTdate->setAccessibleName(QStringLiteral("Last hematocrit date"));
+    // The values read with the group's title, which says HCT or Hgb: "Last HCT 41",
+    // "Last HCT date 12/10/26".
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setValueName(
+        lblHCT, [this]() { return cvn::spokenValue(gbxLastHCT->title(), lblHCT->caption()); },
+        {lblHCT});
+    access->setValueName(lblHCTdate,
+                         [this]() {
+                             return cvn::spokenValue(gbxLastHCT->title() + QStringLiteral(" date"),
+                                                     lblHCTdate->caption());
+                         },
+                         {lblHCTdate});
     hct->addWidget(lblHCT);
     hct->addWidget(lblHCTdate);
     figures->addWidget(gbxLastHCT);
@@ -296,6 +307,7 @@ void TfraDemographics::btnCloseInstrClick()
 void TfraDemographics::showLastHct(const QString &value, const QString &date, bool hemoglobin)
 {
     gbxLastHCT->setTitle(hemoglobin ? QStringLiteral("Last Hgb") : QStringLiteral("Last HCT"));
+    TQN508AccessibilityManager::of(this)->refresh();
     m_session.setVisitHct(value, date);
     lblHCT->setCaption(value);
     lblHCTdate->setCaption(date);

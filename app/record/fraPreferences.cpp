@@ -8,6 +8,7 @@
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -71,6 +72,7 @@ TfraPreferences::TfraPreferences(cvn::VisitSession &session, QWidget *parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("tsUp"));
+    new TQN508AccessibilityManager(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(4, 2, 4, 4);
     gbxUpdate =
@@ -141,8 +143,8 @@ void TfraPreferences::buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLay
     memRisk = memo(group, "memRisk");
     cvn::nameBy(lblRisk, memRisk);
     ckbIncludeRisksInNote = box(group, "ckbIncludeRisksInNote", QStringLiteral("Include in Note?"));
-    ckbIncludeRisksInNote->setAccessibleName(
-        QStringLiteral("Include secondary indications and risks in note?"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        ckbIncludeRisksInNote, QStringLiteral("Include secondary indications and risks in note?"));
     memos->addWidget(lblSpInE, 0, 0, Qt::AlignBottom);
     memos->addWidget(lblRisk, 0, 1, Qt::AlignBottom);
     memos->addWidget(memSpInE, 1, 0, 2, 1);
@@ -159,7 +161,8 @@ void TfraPreferences::buildBackground(QWidget *group, QHBoxLayout *top, QHBoxLay
                   QStringLiteral("Pt has given permission to leave msg with person(s) listed "
                                  "below:"));
     memPeople = memo(group, "memPeople");
-    memPeople->setAccessibleName(QStringLiteral("Person(s) allowed to take a message"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        memPeople, QStringLiteral("Person(s) allowed to take a message"));
     // Editable only while ckbPmsg is checked.
     memPeople->setEnabled(false);
     memPeople->setReadOnly(true);
@@ -220,8 +223,10 @@ void TfraPreferences::buildStanding(QWidget *group, QHBoxLayout *top, QHBoxLayou
     rbStand = named(new QRadioButton(QStringLiteral("Standard"), pnlLevelOfComplexity), "rbStand");
     cvn::setHint(rbComp, QStringLiteral("Complex Patient"));
     cvn::setHint(rbStand, QStringLiteral("Standard Complexity"));
-    rbComp->setAccessibleName(QStringLiteral("Level of complexity: Complex"));
-    rbStand->setAccessibleName(QStringLiteral("Level of complexity: Standard"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        rbComp, QStringLiteral("Level of complexity: Complex"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        rbStand, QStringLiteral("Level of complexity: Standard"));
     level->addWidget(lblLevel);
     level->addWidget(rbComp);
     level->addWidget(rbStand);
@@ -229,7 +234,8 @@ void TfraPreferences::buildStanding(QWidget *group, QHBoxLayout *top, QHBoxLayou
 
     ckbSA = box(group, "ckbSA", QStringLiteral("Signed Agreement"));
     ckbDC = box(group, "ckbDC", QStringLiteral("d/c from clinic"));
-    ckbDC->setAccessibleName(QStringLiteral("Discharged from clinic"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        ckbDC, QStringLiteral("Discharged from clinic"));
     column->addWidget(ckbSA);
     column->addWidget(ckbDC);
     column->addStretch();
@@ -263,14 +269,16 @@ void TfraPreferences::buildRestrictions(QWidget *group)
                     {&ckbRF, "ckbRF", u"F", u"Friday"}};
     for (const auto &d : dayBoxes) {
         *d.box = box(pnlRestrict, d.name, QString::fromUtf16(d.caption), QString::fromUtf16(d.day));
-        (*d.box)->setAccessibleName(QStringLiteral("No draws on ") + QString::fromUtf16(d.day));
+        TQN508AccessibilityManager::of(this)->setAccessibleText(
+            *d.box, QStringLiteral("No draws on ") + QString::fromUtf16(d.day));
         days->addWidget(*d.box);
     }
     btnROK = named(new QPushButton(QStringLiteral("&OK"), pnlRestrict), "btnROK");
     cvn::setHint(btnROK, QStringLiteral("Accept draw restrictions"));
     btnRCan = named(new QPushButton(QStringLiteral("X"), pnlRestrict), "btnRCan");
     cvn::setHint(btnRCan, QStringLiteral("Cancel draw restrictions"));
-    btnRCan->setAccessibleName(QStringLiteral("Cancel draw restrictions"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        btnRCan, QStringLiteral("Cancel draw restrictions"));
     btnRCan->setFixedWidth(30);
     days->addWidget(btnROK);
     days->addWidget(btnRCan);

@@ -5,6 +5,7 @@
 #include "app/reports/unlockrecord.h"
 #include "app/shell/visitsession.h"
 #include "common/clock.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "controls/qxcombobox.h"
 #include "controls/tabtext.h"
@@ -73,6 +74,7 @@ TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     , m_output(QStringLiteral("report"), QStringLiteral("Save Report as PDF"))
 {
     setObjectName(QStringLiteral("tsSTAT"));
+    new TQN508AccessibilityManager(this);
     buildReports();
 
     // Row 4, under the reports, its button in their column.
@@ -97,6 +99,10 @@ TfraUtilities::TfraUtilities(cvn::VisitSession &session, QWidget *parent)
     qxbxPTlU->setTabPositions(QStringLiteral("5,45"));
     qxbxPTlU->setSorted(true);
     qxbxPTlU->setCaption(cvn::lockedPatientListCaption());
+    // Its list always shows (simple style): it is read as the list of the same name.
+    if (auto *list = qxbxPTlU->findChild<QWidget *>(QStringLiteral("list")))
+        TQN508AccessibilityManager::of(this)->setAccessibleText(list,
+                                                                cvn::lockedPatientListCaption());
     btnUnlockRec = new QPushButton(QStringLiteral("&Unlock"), pnlPtLookUp);
     btnUnlockRec->setObjectName(QStringLiteral("btnUnlockRec"));
     btnCancelUnlock = new QPushButton(QStringLiteral("&Cancel"), pnlPtLookUp);
@@ -185,6 +191,11 @@ void TfraUtilities::buildReports()
     btnLost = named(new QPushButton(QStringLiteral("&Lost"), this), "btnLost");
     cvn::nameBy(lblPercentInGoal, edtXDays);
     cvn::nameBy(lblLTFQuery, edtLTF);
+    // The buttons' captions ("%", "Find", "Lost") say what they do only beside their row.
+    auto *access = TQN508AccessibilityManager::of(this);
+    access->setAccessibleText(btnXPC, QStringLiteral("Show percent in goal"));
+    access->setAccessibleText(btnTWeek, QStringLiteral("Find 45 day clinic load"));
+    access->setAccessibleText(btnLost, QStringLiteral("Find patients lost to follow up"));
 
     // One caption column (wide enough for the unlock row's caption too), then the day
     // fields with their "days", then the buttons in a column of their own.
@@ -277,6 +288,8 @@ void TfraUtilities::buildResults()
     stack->addWidget(pnlTWeek, 0, 0);
     pnlTWeek->raise();
     sbxXPC->setWidget(area);
+    TQN508AccessibilityManager::of(this)->setAccessibleText(sbxXPC,
+                                                            QStringLiteral("Clinic report"));
     sbxXPC->hide();
     btnXPCPrint->setEnabled(false);
     btnTWeekPrint->setEnabled(false);

@@ -19,6 +19,7 @@
 #include "app/shell/fHelp.h"
 #include "app/shell/fTimeout.h"
 #include "app/shell/mainwindowrules.h"
+#include "app/shell/mnemonicpreference.h"
 #include "app/shell/speaker.h"
 #include "app/visit/filevisit.h"
 #include "app/visit/fraComplications.h"
@@ -32,6 +33,7 @@
 #include "encounter/dsndata.h"
 #include "encounter/fDSN.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -310,6 +312,13 @@ void TfrmCorvane::buildMenus()
             m_services.showCallLog();
     });
     connect(mnuAbout, &QAction::triggered, this, [this]() { TfrmAboutCVN::Execute(this); });
+
+    // The pages' buttons that share a menu title's letter take it while they show.
+    for (const auto &[page, button] : {std::pair<QWidget *, const char *> {tsFlow, "btnEdit"},
+                                       std::pair<QWidget *, const char *> {tsSTAT, "btnTWeek"}}) {
+        if (auto *b = page->findChild<QAbstractButton *>(QString::fromLatin1(button)))
+            new cvn::MnemonicPreference(b, bar);
+    }
 
     setFixedSize(609, 607 + bar->sizeHint().height());
 }

@@ -4,6 +4,7 @@
 #include "app/visit/visitwidgets.h"
 #include "common/clock.h"
 #include "common/msgbox.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,6 +26,7 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
     , m_session(session)
 {
     setObjectName(QStringLiteral("tsComplications"));
+    new TQN508AccessibilityManager(this);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(2);
@@ -38,7 +40,8 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
             cvn::complicationBoxInfo(static_cast<cvn::ComplicationBox>(i));
         auto *check = named(new QCheckBox(b.caption, major), b.name);
         setHint(check, b.hint);
-        check->setAccessibleName(QStringLiteral("Major bleed: ") + b.caption);
+        TQN508AccessibilityManager::of(this)->setAccessibleText(
+            check, QStringLiteral("Major bleed: ") + b.caption);
         majorRows->addWidget(check);
         m_majorBleeds << check;
     }
@@ -50,10 +53,12 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
     minorRow->setContentsMargins(6, 0, 6, 2);
     ckbMinorC = named(new QCheckBox(minor), "ckbMinorC");
     setHint(ckbMinorC, minorText);
-    ckbMinorC->setAccessibleName(QStringLiteral("Minor bleed"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(ckbMinorC,
+                                                            QStringLiteral("Minor bleed"));
     memMinorC = named(new QPlainTextEdit(minorText, minor), "memMinorC");
     memMinorC->setReadOnly(true);
-    memMinorC->setAccessibleName(QStringLiteral("Minor bleed description"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        memMinorC, QStringLiteral("Minor bleed description"));
     memMinorC->setFocusPolicy(Qt::NoFocus);
     minorRow->addWidget(ckbMinorC, 0, Qt::AlignTop);
     minorRow->addWidget(memMinorC, 1);
@@ -96,7 +101,8 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
     comments->setContentsMargins(6, 0, 6, 4);
     memMCother = named(new QPlainTextEdit(gbxComments), "memMCother");
     memMCother->setTabChangesFocus(true);
-    memMCother->setAccessibleName(QStringLiteral("Complication comments"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        memMCother, QStringLiteral("Complication comments"));
     comments->addWidget(memMCother);
     grid->addWidget(gbxComments, 2, 1);
     gbxComments->hide();
@@ -109,7 +115,8 @@ TfraComplications::TfraComplications(cvn::VisitSession &session, QWidget *parent
                     QStringLiteral("Click to file complication upon completion of the session"));
     btnXComp = visitButton(this, "btnXComp", QStringLiteral("&Cancel"),
                            QStringLiteral("Click to cancel complication entry"));
-    btnXComp->setAccessibleName(QStringLiteral("Cancel complication entry"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(
+        btnXComp, QStringLiteral("Cancel complication entry"));
     buttons->addWidget(btnFileC);
     buttons->addWidget(btnCCom);
     buttons->addStretch();

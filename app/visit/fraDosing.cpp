@@ -3,6 +3,7 @@
 #include "app/shell/visitsession.h"
 #include "app/visit/visitwidgets.h"
 #include "common/screenreader.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +153,9 @@ TfraDosing::TfraDosing(cvn::VisitSession &session, QWidget *parent)
     cboPS->setCurrentIndex(-1);
     cboPS->installEventFilter(this);
     cvn::nameBy(lblPillStrength, cboPS);
+    // The buddy names the box; its edit part and list are named with it.
+    (new TQN508AccessibilityManager(this))
+        ->setAccessibleText(cboPS, cvn::spokenCaption(lblPillStrength->text()));
     strength->addWidget(lblPillStrength);
     strength->addWidget(cboPS);
     strength->addStretch();
@@ -469,6 +473,7 @@ void TfraDosing::setEditing(bool editing)
     cboPS->setEnabled(!editing);
     btnCanDose->setVisible(editing);
     btnDD->setText(editing ? QStringLiteral("&OK") : changeCaption());
+    Q_EMIT editingChanged(editing);
 }
 
 void TfraDosing::btnDDClick()

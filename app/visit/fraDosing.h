@@ -53,6 +53,8 @@ public:
 Q_SIGNALS:
     // The weekly milligram total changed.
     void weeklyTotalChanged(const QString &text);
+    // The day edits opened for a new schedule (btnDD reads "&OK") or closed again.
+    void editingChanged(bool editing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

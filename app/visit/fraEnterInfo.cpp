@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -351,6 +352,13 @@ void TfraEnterInfo::wireEntry()
 {
     connect(btnNEntry, &QPushButton::clicked, this, &TfraEnterInfo::updateEntryCopies);
     connect(fraDosing, &TfraDosing::weeklyTotalChanged, lblNTWDval, &TQN508StaticText::setCaption);
+    // While a schedule is being changed its "&OK" and "&Cancel" own Alt+O and Alt+C: the
+    // entry's buttons of the same captions (which would make both keys only move the focus
+    // between the two) keep their captions but give up their mnemonics until it closes.
+    connect(fraDosing, &TfraDosing::editingChanged, this, [this](bool editing) {
+        for (QPushButton *b : {btnClose, btnCanEnt})
+            b->setShortcut(editing ? QKeySequence() : QKeySequence::mnemonic(b->text()));
+    });
     connect(btnClose, &QPushButton::clicked, this, &TfraEnterInfo::btnCloseClick);
     connect(btnCanEnt, &QPushButton::clicked, this, &TfraEnterInfo::btnCanEntClick);
     connect(btnNoINR, &QPushButton::clicked, this, &TfraEnterInfo::btnNoINRClick);

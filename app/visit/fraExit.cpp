@@ -11,6 +11,7 @@
 #include "app/visit/fraReturnForInr.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "encounter/dsndata.h"
 
@@ -60,6 +61,7 @@ TfraExit::TfraExit(cvn::VisitSession &session, QWidget *parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("tsExit"));
+    new TQN508AccessibilityManager(this);
     buildSchedule();
     buildLabsAndEncounter();
     buildLetters();
@@ -93,7 +95,12 @@ void TfraExit::buildSchedule()
     auto *lblNoDrawCap =
         named(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw), "lblNoDrawCap");
     lblNoDraw = named(new TQN508StaticText(pnlNoDraw), "lblNoDraw");
-    lblNoDraw->setAccessibleName(QStringLiteral("Do NOT draw on"));
+    TQN508AccessibilityManager::of(this)->setValueName(
+        lblNoDraw,
+        [this, lblNoDrawCap]() {
+            return cvn::spokenValue(lblNoDrawCap->text(), lblNoDraw->caption());
+        },
+        {lblNoDraw});
     noDraw->addWidget(lblNoDrawCap);
     noDraw->addWidget(lblNoDraw, 1);
     pnlNoDraw->hide();
@@ -125,7 +132,11 @@ void TfraExit::buildLabsAndEncounter()
     first->addStretch();
     lblICDPrim = named(new QLabel(QStringLiteral("Primary ICD-10:"), gbxDSN), "lblICDPrim");
     lblICDPrimCode = named(new TQN508StaticText(gbxDSN), "lblICDPrimCode");
-    lblICDPrimCode->setAccessibleName(cvn::spokenCaption(lblICDPrim->text()));
+    // Read with its caption, which the site's indications set (applySite).
+    TQN508AccessibilityManager::of(this)->setValueName(
+        lblICDPrimCode,
+        [this]() { return cvn::spokenValue(lblICDPrim->text(), lblICDPrimCode->caption()); },
+        {lblICDPrimCode});
     first->addWidget(lblICDPrim);
     first->addSpacing(4);
     first->addWidget(lblICDPrimCode);
@@ -322,7 +333,7 @@ void TfraExit::applySite(const cvn::SiteParameters &site, bool encounterDataEnab
     m_returnForInr->applySite(site.ApptTimeEnabled);
     lblICDPrim->setText(
         cvn::presentSiteParameters(site, m_session.values().IsNewPatient).icdPrimaryCaption);
-    lblICDPrimCode->setAccessibleName(cvn::spokenCaption(lblICDPrim->text()));
+    TQN508AccessibilityManager::of(this)->refresh();
 }
 
 void TfraExit::showIndicationCode(const QString &code)

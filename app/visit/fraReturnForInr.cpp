@@ -7,6 +7,7 @@
 #include "app/visit/drawdate.h"
 #include "common/clock.h"
 #include "common/workstation.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -26,17 +27,20 @@ TfraReturnForInr::TfraReturnForInr(cvn::VisitSession &session, QWidget *parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("gbxReturnForINR"));
+    new TQN508AccessibilityManager(this);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 0, 6, 4);
     grid->setVerticalSpacing(3);
     dtpNextApp = named(new QDateEdit(cvn::today(), this), "dtpNextApp");
     dtpNextApp->setCalendarPopup(true);
     setHint(dtpNextApp, QStringLiteral("Enter next appointment date"));
-    dtpNextApp->setAccessibleName(QStringLiteral("Return for INR Draw"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(dtpNextApp,
+                                                            QStringLiteral("Return for INR Draw"));
     dtpNextApp->installEventFilter(this);
     dtpAppTime = named(new QTimeEdit(QTime(8, 0), this), "dtpAppTime");
     dtpAppTime->setDisplayFormat(QStringLiteral("HH:mm "));
-    dtpAppTime->setAccessibleName(QStringLiteral("Appointment time"));
+    TQN508AccessibilityManager::of(this)->setAccessibleText(dtpAppTime,
+                                                            QStringLiteral("Appointment time"));
     dtpAppTime->setEnabled(false);
     dtpAppTime->hide();
     grid->addWidget(dtpNextApp, 0, 0, 1, 2);

@@ -15,6 +15,12 @@ def lines(node, depth=0, hidden=False):
         if children:
             yield f"{'  ' * (depth + 1)}- ({len(children)} rows, cells and headers)"
         return
+    if a11y.role(node) == "chart" and len(children) > 3:
+        # A long history: the first points show how they are named, the rest are counted.
+        for child in children[:3]:
+            yield from lines(child, depth + 1, hidden)
+        yield f"{'  ' * (depth + 1)}- (and {len(children) - 3} more points)"
+        return
     for child in children:
         yield from lines(child, depth + 1, hidden)
 
@@ -31,7 +37,8 @@ What a screen reader finds in Corvane's main window, as AT-SPI shows it: the rol
 accessible name of every object, indented by depth, for demo patient 1001 just after sign-on.
 Objects on the tabs not shown are in the tree too, marked "(not showing)" (as is everything
 under an object not showing); the rows and cells
-of tables and lists are counted, not listed.
+of tables and lists are counted, not listed, and of the chart's points the first three are
+listed and the others counted.
 
 Written by the accessibility suite (`tests/accessibility/run-suite.sh build/dev --dump
 docs/accessibility-tree.md`); regenerate it after changing what a control is called.

@@ -59,6 +59,21 @@ class Suite:
         for finding in audit.unnamed_controls(window, where, nodes):
             self.note_fault(finding)
 
+    def audit_panel(self, panel, where):
+        """Audits what a panel holds alone (a walk of the whole window takes a second), its
+        faults keyed from the window down as the window's own are."""
+        main = self.main_window()
+        ancestors = []
+        node = panel.parent
+        for _ in range(40):
+            if node is None:
+                break
+            ancestors.insert(0, node)
+            if node == main:
+                break
+            node = node.parent
+        self.audit(main, where, list(a11y.walk(panel, tuple(ancestors))))
+
     # -- windows and message boxes --------------------------------------------------
     def main_window(self):
         for window in a11y.windows(self.app):
@@ -293,6 +308,65 @@ class Suite:
                     + (f" '{node.name}'" if node.name else ""), f"page {page}", ""))
         print(f"  {page}: {len(reached)} tab stops ({time.monotonic() - STARTED:.1f} s)")
 
+    # -- panels that open on the pages --------------------------------------------------
+    def open_panels(self):
+        """The panels and reports that open on a page: each showing control must be named,
+        and each closes again by keyboard."""
+        print("panels: reminder, flowsheet edit mode, clinic reports")
+        self.select_tab("Demographics")
+        self.press_button("Set Reminder", settle=0.3)
+        date = self.control("spin button", "Reminder Date")
+        self.audit_panel(date.parent, "Demographics > reminder panel")
+        self.press_button("Cancel", settle=0.3)
+        a11y.wait_until(lambda: not a11y.showing(date), 5, "the reminder panel to close")
+        self.check(True, "the reminder panel closes by its Cancel")
+
+        self.select_tab("Flowsheet")
+        a11y.alt("e")  # &Edit: the page's button, not the Edit menu
+        self.answer_messages(timeout=5)  # "select a row"
+        table = a11y.wait_for(self.main_window(), 5, "the flowsheet table", "table")
+        for _ in range(40):  # a table offers no focus action: Tab to it
+            if a11y.has_state(table, a11y.pyatspi.STATE_FOCUSED):
+                break
+            a11y.press(a11y.TAB)
+        self.check(a11y.has_state(table, a11y.pyatspi.STATE_FOCUSED),
+                   "Tab reaches the flowsheet table in edit mode")
+        a11y.press(a11y.RETURN)  # opens the current entry
+        self.answer_messages(timeout=5, settle=0.3)
+        group = a11y.wait_for(self.main_window(), 5, "the edit mode group", "panel", "Edit Mode")
+        self.check(True, "Alt+E and Enter open a flowsheet entry in edit mode")
+        self.audit_panel(group, "Flowsheet > edit mode")
+        cancel = a11y.find(group, "push button", "Cancel")
+        a11y.do_action(cancel, "SetFocus")
+        a11y.wait_until(lambda: a11y.has_state(cancel, a11y.pyatspi.STATE_FOCUSED), 5,
+                        "the focus on the edit mode's Cancel")
+        a11y.press(a11y.SPACE)
+        self.answer_messages(timeout=5, settle=0.3)
+        a11y.wait_until(lambda: not a11y.showing(group), 5, "edit mode to close by its Cancel")
+        self.check(True, "edit mode closes by its Cancel")
+
+        self.select_tab("Utilities")
+        for report in ("Show percent in goal", "Find 45 day clinic load",
+                       "Find patients lost to follow up"):
+            self.press_button(report, timeout=20, settle=0.3)
+            area = a11y.wait_for(self.main_window(), 10, "the report area", None, "Clinic report")
+            self.check(a11y.showing(area), f"the report {report!r} shows")
+            self.audit_panel(area, f"Utilities > {report}")
+        print(f"  panels checked ({time.monotonic() - STARTED:.1f} s)")
+
+    def letter_panels(self):
+        """The Exit page's two letter panels open by their buttons and close by their X
+        (on the Exit page, with a return date set)."""
+        print("letter panels")
+        for button, close in (("Completed Visit Letter", "Close Completed Visit Letter"),
+                              ("Missed Appointment Letter", "Close Missed Appointment Letter")):
+            self.press_button(button, settle=0.3)
+            closer = self.control("push button", close)
+            self.audit_panel(closer.parent, f"Exit > {button}")
+            self.press_button(close, settle=0.3)
+            a11y.wait_until(lambda: not a11y.showing(closer), 5, f"{button} to close")
+            self.check(True, f"the panel {button!r} closes by its close button")
+
     # -- the visit, by keyboard ---------------------------------------------------------
     def control(self, role_name, name, timeout=5):
         return a11y.wait_for(self.main_window(), timeout, f"{role_name} {name!r}", role_name, name)
@@ -305,11 +379,11 @@ class Suite:
                         f"the focus on {role_name} {name!r}")
         return node
 
-    def press_button(self, name, timeout=15):
+    def press_button(self, name, timeout=15, settle=0.6):
         """Focuses a button and presses it with the space bar, then reads the messages."""
         self.focus("push button", name)
         a11y.press(a11y.SPACE)
-        self.answer_messages(timeout=timeout)
+        self.answer_messages(timeout=timeout, settle=settle)
 
     def replace_text(self, role_name, name, text):
         node = self.focus(role_name, name)
@@ -422,6 +496,7 @@ class Suite:
         self.check(a11y.has_state(radio, a11y.pyatspi.STATE_CHECKED),
                    "Space checks the visit type 'subsequent office'")
         self.press_button("+ 14 days")
+        self.letter_panels()  # a letter needs the return date
         order = self.control("check box", "Order Local INR draw")
         if not a11y.has_state(order, a11y.pyatspi.STATE_CHECKED):
             self.focus("check box", "Order Local INR draw")
@@ -575,6 +650,7 @@ def main(argv):
             return 0
         suite.header()
         suite.walk_tabs()
+        suite.open_panels()
         suite.outside_inr("2.7")
         suite.about_box()
         weekly = suite.weekly_schedule()

@@ -2,6 +2,7 @@
 // the load's offers reach the chart with their marks, btnSwitch and its speech, the goal
 // change, the chart description on entering it. With CORVANE_SCREENSHOT_DIR set, the panel
 // is saved there as chart-panel.png.
+#include "accessible_checks.h"
 #include "app/record/chartpanel.h"
 #include "app/shell/visitsession.h"
 #include "broker/wsockerror.h"
@@ -240,6 +241,56 @@ TEST(InrChartPanel, EnteringTheChartSpeaksItsDescription)
               (QStringList {s("This chart plots INR as a function of time."),
                             s("The INR value was 2.5"), s("on 12/9/2025")}));
     cvn::test::saveScreenshot(window, s("chart-panel.png"));
+    layout->removeWidget(&rig.panel);
+    rig.panel.setParent(nullptr);
+}
+
+// A screen reader reads the spoken description as the chart's description and reaches every
+// point by its date and value, in date order; the points follow a reload.
+TEST(InrChartPanel, TheChartIsDescribedAndItsPointsAreReachable)
+{
+    PanelRig rig;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(&rig.panel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *chart = cvn::test::accessibleOf(rig.panel.chart());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    EXPECT_EQ(chart->text(QAccessible::Name), s("INR chart"));
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              s("This chart plots INR as a function of time. There are no INR values to report."));
+    EXPECT_EQ(chart->childCount(), 0);
+
+    rig.panel.offerLocalInr(s("2.4"), s("46001"), s("12/01/26"));
+    rig.panel.offerLocalInr(s("3.15"), s("45990"), s("11/20/26"));
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              s("This chart plots INR as a function of time. The INR value was 3.15 on 11/20/26 "
+                "The INR value was 2.4 on 12/01/26"));
+    const auto names = [chart]() {
+        QStringList found;
+        for (int i = 0; i < chart->childCount(); ++i) {
+            QAccessibleInterface *point = chart->child(i);
+            EXPECT_EQ(point->role(), QAccessible::ListItem);
+            EXPECT_EQ(point->parent(), chart);
+            EXPECT_EQ(chart->indexOfChild(point), i);
+            found << point->text(QAccessible::Name);
+        }
+        return found;
+    };
+    EXPECT_EQ(names(), (QStringList {s("11/20/26 INR 3.15"), s("12/01/26 INR 2.4")}));
+    // Painted, each point has its place on the screen, inside the chart.
+    rig.panel.chart()->repaint();
+    const QRect first = chart->child(0)->rect();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_TRUE(chart->rect().contains(first));
+    EXPECT_EQ(chart->childAt(first.center().x(), first.center().y()), chart->child(0));
+
+    rig.panel.clearPoints();
+    EXPECT_EQ(chart->childCount(), 0);
+    rig.panel.offerLocalInr(s("1.9"), s("46002"), s("12/02/26"));
+    EXPECT_EQ(names(), (QStringList {s("12/02/26 INR 1.9")}));
     layout->removeWidget(&rig.panel);
     rig.panel.setParent(nullptr);
 }

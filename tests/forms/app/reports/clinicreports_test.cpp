@@ -293,24 +293,23 @@ TEST(ClinicReports, AFailingServerShowsNoResult)
     }
 }
 
-// "&Find" and the menu bar's "&File" share Alt+F on this page: the first press puts the
-// focus on Find, the next opens the File menu.
-TEST(ClinicReports, AltFReachesFindAndTheFileMenuInTurn)
+// "&Find" and the menu bar's "&File" share Alt+F: on this page the key runs the 45-day load
+// every time (its underlined letter), and opens no menu; Space on the button runs it too.
+TEST(ClinicReports, AltFRunsFindOnThisPage)
 {
     ReportsPage p;
     p.rig.server.answer(s("QXKT2 PTAPPT"), {s("3261223^5")});
-    p.get<QLineEdit>("edtXDays")->setFocus();
-    QTest::keyClick(p.form.get(), Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&p]() { return p.focused("btnTWeek"); }));
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    QTest::keyClick(p.form.get(), Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([]() { return QApplication::activePopupWidget() != nullptr; }));
-    QApplication::activePopupWidget()->close();
-    EXPECT_EQ(p.rig.calls().count(s("QXKT2 PTAPPT")), 0);
-    // Space on the focused button runs the report.
+    for (int press = 1; press <= 2; ++press) {
+        p.get<QLineEdit>("edtXDays")->setFocus();
+        QTest::keyClick(p.form.get(), Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(waitUntil([&p, press]() {
+            return p.rig.calls().count(s("QXKT2 PTAPPT")) == press;
+        })) << press;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
     p.get<QPushButton>("btnTWeek")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(p.rig.calls().count(s("QXKT2 PTAPPT")), 1);
+    EXPECT_EQ(p.rig.calls().count(s("QXKT2 PTAPPT")), 3);
 }
 
 // The text of a PDF, through pdftotext (poppler-utils).

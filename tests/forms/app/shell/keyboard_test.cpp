@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -80,6 +82,58 @@ TEST(Keyboard, TheWindowWorksWithoutAMouse)
     menuKeys(form.get(), Qt::Key_F, Qt::Key_X);
     EXPECT_TRUE(waitUntil([&form]() { return !form->isVisible(); }));
     EXPECT_EQ(rig.calls().count(s("QXKT1 UNLOCK")), 1);
+}
+
+// A page button sharing a menu title's letter (Flowsheet "&Edit", Utilities "&Find") is
+// pressed by it every time while its page shows; elsewhere the letter opens the menu.
+TEST(Keyboard, APageButtonTakesTheLetterItSharesWithAMenu)
+{
+    CorvaneRig rig;
+    rig.server.answer(s("QXKT1 FLOWTT"), {s("2,2|10/1/26^12^2.4^QNMC^5^35^^Phone^^NURSE,ANN")});
+    ScriptedMessageBoxes boxes;
+    // What the buttons do is not looked at here, only that they are pressed.
+    boxes.allowUnexpected();
+    std::unique_ptr<TfrmCorvane> form = rig.start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto *pages = child<QTabWidget>(form.get(), "pcMain");
+    const struct
+    {
+        const char *page;
+        const char *button;
+        Qt::Key key;
+        const char *menu;
+    } shared[] = {
+        {"tsFlow", "btnEdit", Qt::Key_E, "mnuEdit"},
+        {"tsSTAT", "btnTWeek", Qt::Key_F, "mnuFile"},
+    };
+    for (const auto &c : shared) {
+        SCOPED_TRACE(c.button);
+        pages->setCurrentWidget(child<QWidget>(form.get(), c.page));
+        auto *button = child<QPushButton>(form.get(), c.button);
+        ASSERT_TRUE(button->isEnabled());
+        // Its caption is the same before and after (btnEdit toggles): the spy counts presses.
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        for (int press = 1; press <= 2; ++press) {
+            const QString caption = button->text();
+            QTest::keyClick(form->windowHandle(), c.key, Qt::AltModifier);
+            EXPECT_TRUE(waitUntil([&]() { return pressed.count() == press; })) << press;
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            if (button->text() != caption)
+                break;
+        }
+        // Another page: the menu opens.
+        pages->setCurrentWidget(child<QWidget>(form.get(), "tsDem"));
+        QTest::keyClick(form->windowHandle(), c.key, Qt::AltModifier);
+        EXPECT_TRUE(waitUntil([&]() {
+            return QApplication::activePopupWidget()
+                && QApplication::activePopupWidget()->objectName() == s(c.menu);
+        }));
+        if (QWidget *menu = QApplication::activePopupWidget())
+            QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([]() { return QApplication::activePopupWidget() == nullptr; }));
+    }
 }
 
 } // namespace

@@ -515,6 +515,36 @@ TEST(EnterInfo, TheEntryPanelsOkAndCancel)
     EXPECT_EQ(w.innerPageName(), s("tsHidden"));
 }
 
+// Alt+O belongs to the schedule's "&OK" while it is open, and to the entry's OK once it is
+// closed; pressed through the window, as a user does.
+TEST(EnterInfo, WhileTheScheduleIsOpenAltOPressesItsOk)
+{
+    cvn::FixedClock clock(kToday);
+    EntryRig rig;
+    ScriptedMessageBoxes boxes;
+    Window w(rig);
+    w.page()->showPage(TfraEnterInfo::Page::NewEntry);
+    auto *dd = w.get<QPushButton>("btnDD");
+    const QString closedCaption = dd->text();
+    const auto altO = [&w]() {
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_O, Qt::AltModifier);
+    };
+    for (int round = 0; round < 2; ++round) {
+        w.get<QWidget>("edtPtNote")->setFocus();
+        dd->click();
+        ASSERT_EQ(dd->text(), s("&OK"));
+        altO();
+        EXPECT_TRUE(waitUntil([&]() { return dd->text() == closedCaption; })) << round;
+        EXPECT_EQ(w.form->runValues().EntryAccepted, 0);
+        EXPECT_EQ(w.innerPageName(), s("tsNewFSEntry"));
+        EXPECT_FALSE(w.get<QWidget>("btnCanDose")->isVisible());
+    }
+    // Closed, Alt+O accepts the entry.
+    altO();
+    EXPECT_TRUE(waitUntil([&w]() { return w.form->runValues().EntryAccepted == 1; }));
+    EXPECT_EQ(w.innerPageName(), s("tsHidden"));
+}
+
 TEST(EnterInfo, ClearInrAndUndoRestoreExactly)
 {
     cvn::FixedClock clock(kToday);
