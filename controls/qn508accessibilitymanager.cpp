@@ -152,6 +152,11 @@ void TQN508AccessibilityManager::setAccessibleText(QWidget *control, const QStri
     box->view()->setAccessibleName(name);
 }
 
+void TQN508AccessibilityManager::setHint(QWidget *control, const QString &description)
+{
+    control->setAccessibleDescription(description);
+}
+
 void TQN508AccessibilityManager::setValueName(QWidget *control, std::function<QString()> compose,
                                               std::initializer_list<TQN508StaticText *> sources)
 {

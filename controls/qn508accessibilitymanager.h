@@ -35,6 +35,9 @@ public:
     void setAccessibleText(QWidget *control, const QString &name,
                            const QString &description = QString());
 
+    // The hint of a control its caption already names.
+    void setHint(QWidget *control, const QString &description);
+
     // A value label names what it shows: its name is compose()'s text, composed again when
     // one of the sources shows another text, and at refresh().
     void setValueName(QWidget *control, std::function<QString()> compose,
