@@ -8,7 +8,9 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -103,6 +105,37 @@ QString spokenValue(const QString &caption, const QString &value)
         spoken.chop(1);
     const QString shown = value.trimmed();
     return spoken.trimmed() + u' ' + (shown.isEmpty() ? QStringLiteral("none") : shown);
+}
+
+namespace {
+
+class FocusedButtonEnter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void enterPressesFocusedButtons(QWidget *form)
+{
+    auto *filter = new FocusedButtonEnter(form);
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        button->installEventFilter(filter);
 }
 
 void installAccessibleFactories()

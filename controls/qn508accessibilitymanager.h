@@ -84,4 +84,9 @@ QString spokenValue(const QString &caption, const QString &value);
 // named by its accessible name and not by its text. Installed with the first manager.
 void installAccessibleFactories();
 
+// Enter on a focused push button of form presses that button, as a keyboard user expects,
+// also where the buttons are kept from taking the default by the focus (no auto-default) so
+// that Enter in the edit boxes keeps its own meaning. Covers the buttons form holds now.
+void enterPressesFocusedButtons(QWidget *form);
+
 } // namespace cvn
