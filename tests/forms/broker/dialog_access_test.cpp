@@ -3,10 +3,12 @@
 // user starts, walks its Tab cycle round, and closes by Escape and by Enter on a button.
 #include "accessible_checks.h"
 #include "broker/registry.h"
+#include "broker/ui/fRpcConfig.h"
 #include "broker/ui/fSelDiv.h"
 #include "broker/ui/fSignon.h"
 #include "broker/ui/fSignonConfig.h"
 #include "broker/ui/fVCEdit.h"
+#include "broker/ui/signonwindow.h"
 #include "controls/qn508accessibilitymanager.h"
 #include "msgbox_responder.h"
 #include "signon_fakes.h"
@@ -91,6 +93,31 @@ const DialogCase kDialogs[] = {
      {s("rgrWindowSize0"), s("rgrIntroBackClr0"), s("Button1"), s("btnDefaults"), s("OKBtn"),
       s("CancelBtn"), s("rgrWindowPosition0")},
      "OKBtn",
+     nullptr,
+     QDialog::Accepted},
+    {"AddServer",
+     [](Windows &) { return std::make_unique<TfrmAddServer>(); },
+     "edtAddress",
+     // OK waits for an address
+     {s("edtPortNumber"), s("edtSSHusername"), s("btnCancel"), s("edtAddress")},
+     "btnCancel",
+     nullptr,
+     QDialog::Rejected},
+    {"ConnectTo",
+     [](Windows &) {
+         return std::make_unique<TrpcConfig>(
+             QStringList {s("localhost,9200="), s("127.0.0.1,9300=")});
+     },
+     "cboServer",
+     {s("btnOk"), s("btnCancel"), s("btnNew"), s("btnHelp"), s("cboServer")},
+     "btnCancel",
+     nullptr,
+     QDialog::Rejected},
+    {"BrokerAbout",
+     [](Windows &) { return std::make_unique<cvn::TfrmBrokerAbout>(s("1.1"), nullptr); },
+     "btnOk",
+     {s("btnOk")},
+     "btnOk",
      nullptr,
      QDialog::Accepted},
 };
