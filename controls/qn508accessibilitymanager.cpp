@@ -8,7 +8,9 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -105,6 +107,37 @@ QString spokenValue(const QString &caption, const QString &value)
     return spoken.trimmed() + u' ' + (shown.isEmpty() ? QStringLiteral("none") : shown);
 }
 
+namespace {
+
+class FocusedButtonEnter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void enterPressesFocusedButtons(QWidget *form)
+{
+    auto *filter = new FocusedButtonEnter(form);
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        button->installEventFilter(filter);
+}
+
 void installAccessibleFactories()
 {
     static const bool installed = [] {
@@ -150,6 +183,11 @@ void TQN508AccessibilityManager::setAccessibleText(QWidget *control, const QStri
         box->lineEdit()->setAccessibleName(name);
     // Its list, which takes the focus while it is open.
     box->view()->setAccessibleName(name);
+}
+
+void TQN508AccessibilityManager::setHint(QWidget *control, const QString &description)
+{
+    control->setAccessibleDescription(description);
 }
 
 void TQN508AccessibilityManager::setValueName(QWidget *control, std::function<QString()> compose,

@@ -35,6 +35,9 @@ public:
     void setAccessibleText(QWidget *control, const QString &name,
                            const QString &description = QString());
 
+    // The hint of a control its caption already names.
+    void setHint(QWidget *control, const QString &description);
+
     // A value label names what it shows: its name is compose()'s text, composed again when
     // one of the sources shows another text, and at refresh().
     void setValueName(QWidget *control, std::function<QString()> compose,
@@ -80,5 +83,10 @@ QString spokenValue(const QString &caption, const QString &value);
 // The program's accessible interfaces where Qt's own fall short: an editable combo box is
 // named by its accessible name and not by its text. Installed with the first manager.
 void installAccessibleFactories();
+
+// Enter on a focused push button of form presses that button, as a keyboard user expects,
+// also where the buttons are kept from taking the default by the focus (no auto-default) so
+// that Enter in the edit boxes keeps its own meaning. Covers the buttons form holds now.
+void enterPressesFocusedButtons(QWidget *form);
 
 } // namespace cvn

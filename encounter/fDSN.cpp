@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/screenreader.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "encounter/fraVisitRelated.h"
 
 #include <QEvent>
@@ -37,7 +38,6 @@ TfrmDSN::TfrmDSN(TDSNData &DSNData, cvn::EncounterGuardedCall call, QWidget *par
     memSvcConn->viewport()->setBackgroundRole(QPalette::Button);
     memSvcConn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memSvcConn->setFixedWidth(220);
-    memSvcConn->setAccessibleName(QStringLiteral("Service-connected disabilities"));
     memSvcConn->installEventFilter(this);
     pnlVisit = new QWidget(pnlForm);
     pnlVisit->setObjectName(QStringLiteral("pnlVisit"));
@@ -58,7 +58,9 @@ TfrmDSN::TfrmDSN(TDSNData &DSNData, cvn::EncounterGuardedCall call, QWidget *par
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), pnlButtons);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    // The hints are what a screen reader reads for the buttons.
+    // The hints are what a screen reader reads for the buttons; the text box has no caption.
+    amDSN = new TQN508AccessibilityManager(this);
+    amDSN->setAccessibleText(memSvcConn, QStringLiteral("Service-connected disabilities"));
     const struct
     {
         QPushButton *button;
@@ -66,12 +68,12 @@ TfrmDSN::TfrmDSN(TDSNData &DSNData, cvn::EncounterGuardedCall call, QWidget *par
     } hints[] = {{btnOK, "Click to Accept changes"}, {btnCancel, "Click to Cancel Changes"}};
     for (const auto &h : hints) {
         h.button->setToolTip(QString::fromLatin1(h.hint));
-        h.button->setAccessibleDescription(QString::fromLatin1(h.hint));
+        amDSN->setHint(h.button, QString::fromLatin1(h.hint));
         h.button->setMinimumSize(56, 25);
-        // Neither is the dialog's default button: Enter in a box does not close it (Enter
-        // on a focused button still presses it, see keyPressEvent).
+        // Enter is handled in keyPressEvent: a focused button is pressed, anywhere else OK.
         h.button->setAutoDefault(false);
     }
+    btnOK->setDefault(true);
     auto *buttons = new QHBoxLayout(pnlButtons);
     buttons->setContentsMargins(8, 8, 9, 8);
     buttons->setSpacing(5);
@@ -170,10 +172,14 @@ void TfrmDSN::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Enter presses the button that has the focus and no other.
+    // Enter presses the button that has the focus, and OK from the boxes and the text: a
+    // keyboard user answers with Space and leaves with Enter. OK checks the answers, so an
+    // early Enter only brings the missing-answer message.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
             button->click();
+        else
+            btnOK->click();
         event->accept();
         return;
     }

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 class TfraVisitRelated;
+class TQN508AccessibilityManager;
 
 class TfrmDSN : public QDialog
 {
@@ -62,4 +63,5 @@ private:
     QWidget *pnlButtons = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    TQN508AccessibilityManager *amDSN = nullptr;
 };

@@ -8,12 +8,14 @@
 #include "common/textmetrics.h"
 #include "common/workstation.h"
 #include "controls/captionedit.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "encounter/lexrules.h"
 #include "encounter/treegrid.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -27,12 +29,13 @@ namespace {
 // The list panel's inner margins, left and right.
 constexpr int kListMargin = 11;
 
-QPushButton *makeButton(const char *name, const char *text, const char *hint, QWidget *parent)
+QPushButton *makeButton(const char *name, const char *text, const char *hint, QWidget *parent,
+                        TQN508AccessibilityManager *access)
 {
     auto *b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromLatin1(hint));
-    b->setAccessibleDescription(QString::fromLatin1(hint));
+    access->setHint(b, QString::fromLatin1(hint));
     // The default button is chosen by the dialog's rules, never by the focus.
     b->setAutoDefault(false);
     return b;
@@ -85,7 +88,8 @@ TfrmDSNLex::TfrmDSNLex(cvn::LexiconCall call, QWidget *owner)
     setObjectName(QStringLiteral("frmDSNLex"));
     setWindowTitle(QStringLiteral("Lookup Other Diagnosis"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setAccessibleName(QStringLiteral("Other Diagnosis search dialog"));
+    m_access = new TQN508AccessibilityManager(this);
+    m_access->setAccessibleText(this, QStringLiteral("Other Diagnosis search dialog"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     pnlSearch = new QWidget(this);
@@ -98,7 +102,8 @@ TfrmDSNLex::TfrmDSNLex(cvn::LexiconCall call, QWidget *owner)
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
     txtSearch->setCaption(QStringLiteral("Search for Diagnosis"));
     lblSearch->setBuddy(txtSearch);
-    cmdSearch = makeButton("cmdSearch", "&Search", "Click to execute the search.", pnlSearch);
+    cmdSearch =
+        makeButton("cmdSearch", "&Search", "Click to execute the search.", pnlSearch, m_access);
     auto *searchLayout = new QGridLayout(pnlSearch);
     searchLayout->setContentsMargins(11, 3, 11, 3);
     searchLayout->addWidget(lblSearch, 0, 0, 1, 2);
@@ -126,12 +131,13 @@ TfrmDSNLex::TfrmDSNLex(cvn::LexiconCall call, QWidget *owner)
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setMinimumHeight(25);
     pnlButtons->setMaximumHeight(33);
-    cmdExtendedSearch = makeButton("cmdExtendedSearch", "&Extend Search", "", pnlButtons);
+    cmdExtendedSearch = makeButton("cmdExtendedSearch", "&Extend Search", "", pnlButtons, m_access);
     cmdExtendedSearch->hide();
     cmdExtendedSearch->setEnabled(false);
-    cmdOK = makeButton("cmdOK", "&OK", "Click to accept selected term.", pnlButtons);
+    cmdOK = makeButton("cmdOK", "&OK", "Click to accept selected term.", pnlButtons, m_access);
     cmdOK->setEnabled(false);
-    cmdCancel = makeButton("cmdCancel", "&Cancel", "Click to cancel the search.", pnlButtons);
+    cmdCancel =
+        makeButton("cmdCancel", "&Cancel", "Click to cancel the search.", pnlButtons, m_access);
     auto *buttonLayout = new QHBoxLayout(pnlButtons);
     buttonLayout->setContentsMargins(kListMargin, 3, kListMargin, 3);
     buttonLayout->addWidget(cmdExtendedSearch);
@@ -143,7 +149,13 @@ TfrmDSNLex::TfrmDSNLex(cvn::LexiconCall call, QWidget *owner)
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFixedHeight(25);
     lblStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblStatus->setAccessibleName(QStringLiteral("Search status"));
+    // The status line is heard with what it is and what it says.
+    m_access->setValueName(lblStatus,
+                           [this]() {
+                               return cvn::spokenValue(QStringLiteral("Search status:"),
+                                                       lblStatus->caption());
+                           },
+                           {lblStatus});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +203,7 @@ void TfrmDSNLex::setICD10Active(bool active)
     tgfLex->setTargetTitle(system + u":  ");
     const QString hint = u"Search " + system + u" Diagnoses...";
     cmdExtendedSearch->setToolTip(hint);
-    cmdExtendedSearch->setAccessibleDescription(hint);
+    m_access->setHint(cmdExtendedSearch, hint);
 }
 
 QString TfrmDSNLex::dateText() const
@@ -226,6 +238,21 @@ void TfrmDSNLex::showEvent(QShowEvent *event)
             resize(width(), height() + added);
     }
     applyClientWidth(tgfLex->contentsRect().width());
+}
+
+void TfrmDSNLex::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses that button, not the dialog's default (Search or
+    // OK): the buttons never take the default by the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfrmDSNLex::eventFilter(QObject *watched, QEvent *event)

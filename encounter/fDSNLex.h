@@ -16,6 +16,7 @@ class QPushButton;
 class QTreeWidgetItem;
 class TCaptionEdit;
 class TLexTreeNode;
+class TQN508AccessibilityManager;
 class TQN508StaticText;
 class TTreeGridFrame;
 
@@ -50,6 +51,7 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void txtSearchChange();
@@ -69,6 +71,7 @@ private:
     QString dateText() const;
 
     cvn::LexiconCall m_call;
+    TQN508AccessibilityManager *m_access = nullptr;
 
     QLabel *lblSearch = nullptr;
     TCaptionEdit *txtSearch = nullptr;

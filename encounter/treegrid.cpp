@@ -66,7 +66,9 @@ TTreeGridFrame::TTreeGridFrame(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("TTreeGridFrame"));
-    setFocusPolicy(Qt::TabFocus);
+    // The frame is a tab stop through its tree: Tab lands in the tree, never on the bare
+    // frame, which a screen reader would announce as an unnamed box.
+    setFocusPolicy(Qt::NoFocus);
     resize(426, 400);
 
     pnlTop = new QWidget(this);
@@ -92,6 +94,7 @@ TTreeGridFrame::TTreeGridFrame(QWidget *parent)
     // its dialog to the widest text).
     tv->header()->setStretchLastSection(true);
     tv->setAccessibleName(QStringLiteral("Matching terms"));
+    setFocusProxy(tv);
 
     pnlHint = new QWidget(this);
     pnlHint->setObjectName(QStringLiteral("pnlHint"));

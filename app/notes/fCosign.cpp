@@ -2,6 +2,7 @@
 
 #include "app/record/pagewidgets.h"
 #include "app/shell/visitsession.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qxlistbox.h"
 
 #include <QEvent>
@@ -29,20 +30,24 @@ TfrmCosign::TfrmCosign(cvn::VisitSession &session, QWidget *parent)
     pnlTop->setWordWrap(true);
     pnlTop->setFrameShape(QFrame::StyledPanel);
     edtCoSign = named(new QLineEdit(this), "edtCoSign");
-    edtCoSign->setAccessibleName(QStringLiteral("Enter the co-signer's name"));
     lbCoSign = named(new TQXListBox(this), "lbCoSign");
     lbCoSign->setPieces(QStringLiteral("2,3"));
     // The title column after the longest names.
     lbCoSign->setTabPositions(QStringLiteral("24"));
-    lbCoSign->setAccessibleName(QStringLiteral("Providers found"));
     butCoSign = named(new QPushButton(QStringLiteral("&OK"), this), "butCoSign");
-    setHint(butCoSign, QStringLiteral("Click to accept the selected cosigner"));
     butXCoSign = named(new QPushButton(QStringLiteral("&Cancel"), this), "butXCoSign");
+    setHint(butCoSign, QStringLiteral("Click to accept the selected cosigner"));
     setHint(butXCoSign, QStringLiteral("Click to cancel co-signer selection"));
-    // Enter belongs to the name box (it takes the first line); no button is the default.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(edtCoSign, QStringLiteral("Enter the co-signer's name"));
+    access->setAccessibleText(lbCoSign, QStringLiteral("Providers found"));
+    // Enter belongs to the name box (it takes the first line); no button is the default,
+    // but Enter on a focused button presses it (eventFilter): an auto-default button would
+    // become the dialog's default while the name box has the focus.
     for (QPushButton *b : {butCoSign, butXCoSign}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        b->installEventFilter(this);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -102,6 +107,13 @@ void TfrmCosign::showEvent(QShowEvent *event)
 
 bool TfrmCosign::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == butCoSign || watched == butXCoSign) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton *>(watched)->click();
+            return true;
+        }
+    }
     if (watched == edtCoSign && event->type() == QEvent::KeyRelease) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat())

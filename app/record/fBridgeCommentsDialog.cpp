@@ -2,6 +2,7 @@
 
 #include "app/record/heading.h"
 #include "app/record/pagewidgets.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -29,8 +30,9 @@ TBridgeCommentDlg::TBridgeCommentDlg(cvn::VisitSession &session, QWidget *parent
     btnOK = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
     btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     btnOK->setDefault(true);
-    btnOK->setAccessibleName(QStringLiteral("OK"));
-    btnCancel->setAccessibleName(QStringLiteral("Cancel"));
+    // The label names the memo and the buttons their captions: the manager has nothing to
+    // add yet, and the form carries it like every other.
+    new TQN508AccessibilityManager(this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);

@@ -1,5 +1,7 @@
 #include "app/shell/fHelp.h"
 
+#include "controls/qn508accessibilitymanager.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -29,13 +31,15 @@ TfrmHelp::TfrmHelp(QWidget *parent)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Corvane Help"));
     lstContents->setObjectName(QStringLiteral("lstContents"));
-    lstContents->setAccessibleName(QStringLiteral("Help topics"));
     lstContents->setMaximumWidth(200);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
-    txtHelp->setAccessibleName(QStringLiteral("Help text"));
     txtHelp->setOpenExternalLinks(false);
     auto *close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
+    // Neither pane has a label of its own.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(lstContents, QStringLiteral("Help topics"));
+    access->setAccessibleText(txtHelp, QStringLiteral("Help text"));
 
     auto *panes = new QHBoxLayout;
     panes->addWidget(lstContents);

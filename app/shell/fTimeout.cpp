@@ -1,6 +1,7 @@
 #include "app/shell/fTimeout.h"
 
 #include "common/formscaling.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,6 +33,11 @@ TfrmTimeout::TfrmTimeout(QWidget *parent)
     cmdContinue->setObjectName(QStringLiteral("cmdContinue"));
     cmdContinue->setDefault(true);
     timCountDown->setObjectName(QStringLiteral("timCountDown"));
+    // The texts are read as they stand; the bare counter says what it counts.
+    m_access = new TQN508AccessibilityManager(this);
+    m_access->setValueName(lblCount, [this]() {
+        return cvn::spokenValue(QStringLiteral("Seconds before closing:"), lblCount->text());
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblIdle, 0, Qt::AlignCenter);
     layout->addWidget(lblPress, 0, Qt::AlignCenter);
@@ -55,6 +61,7 @@ void TfrmTimeout::timCountDownTimer()
     if (tick.beep)
         QApplication::beep();
     lblCount->setText(m_countdown.countText());
+    m_access->refresh();
     if (tick.finished) {
         timCountDown->stop();
         accept();

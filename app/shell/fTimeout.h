@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class TQN508AccessibilityManager;
 
 class TfrmTimeout : public QDialog
 {
@@ -34,4 +35,5 @@ public:
 
 private:
     cvn::TimeoutCountdown m_countdown;
+    TQN508AccessibilityManager *m_access = nullptr;
 };

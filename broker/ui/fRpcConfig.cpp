@@ -3,6 +3,7 @@
 #include "broker/ui/serverentries.h"
 #include "common/msgbox.h"
 #include "common/pieces.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,6 +110,9 @@ TfrmAddServer::TfrmAddServer(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    // The edits are named by their labels; Enter on a focused Cancel cancels.
+    new TQN508AccessibilityManager(this);
+    cvn::enterPressesFocusedButtons(this);
 
     connect(edtAddress, &QLineEdit::textChanged, this, &TfrmAddServer::updateOk);
     connect(edtPortNumber, &QLineEdit::textChanged, this, &TfrmAddServer::updateOk);
@@ -165,10 +169,19 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
     pnlPort = panel(QStringLiteral("pnlPort"));
     pnlSSHUsername = panel(QStringLiteral("pnlSSHUsername"));
     pnlAddress = panel(QStringLiteral("pnlAddress"));
-    cboServer->setAccessibleName(QStringLiteral("Server"));
-    pnlPort->setAccessibleName(QStringLiteral("Port"));
-    pnlSSHUsername->setAccessibleName(QStringLiteral("SSH User"));
-    pnlAddress->setAccessibleName(QStringLiteral("Address"));
+    // The value panels are heard with their captions and what they show ("Port 9200").
+    m_access = new TQN508AccessibilityManager(this);
+    m_access->setAccessibleText(cboServer, QStringLiteral("Server"), cboServer->toolTip());
+    const struct
+    {
+        QLabel *value;
+        const char *caption;
+    } values[] = {{pnlPort, "Port:"}, {pnlSSHUsername, "SSH User:"}, {pnlAddress, "Address:"}};
+    for (const auto &v : values) {
+        m_access->setValueName(v.value, [v]() {
+            return cvn::spokenValue(QString::fromLatin1(v.caption), v.value->text());
+        });
+    }
     for (QLabel *value : {pnlPort, pnlSSHUsername, pnlAddress})
         value->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
@@ -184,6 +197,8 @@ TrpcConfig::TrpcConfig(const QStringList &entries, QWidget *parent)
     for (QPushButton *b : {btnCancel, btnNew, btnHelp})
         b->setAutoDefault(false);
 
+    // OK is the default; Enter on a focused Cancel, New or Help presses that one.
+    cvn::enterPressesFocusedButtons(this);
     auto *grid = new QGridLayout;
     auto *serverLabel = new QLabel(QStringLiteral("&Server:"), this);
     serverLabel->setBuddy(cboServer);
@@ -254,6 +269,7 @@ void TrpcConfig::cboServerClick()
     pnlPort->setText(entry.port);
     pnlSSHUsername->setText(entry.sshUser);
     pnlAddress->clear();
+    m_access->refresh();
     m_lookup->lookUp(entry.server);
     btnOk->setEnabled(true);
 }
@@ -262,6 +278,7 @@ void TrpcConfig::addressFound(const QString &name, const QString &text)
 {
     if (name == selectedServer()) {
         pnlAddress->setText(text);
+        m_access->refresh();
         return;
     }
     // The answer for a server that is no longer selected: ask for the one that is.

@@ -11,6 +11,7 @@ class QHostInfo;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TQN508AccessibilityManager;
 
 // 1 when a server was chosen (server, port and SSH user handed back), 2 when the user
 // cancelled. One known server is taken without asking.
@@ -98,6 +99,7 @@ private:
     QPushButton *btnNew;
     QPushButton *btnHelp;
     cvn::ServerAddressLookup *m_lookup;
+    TQN508AccessibilityManager *m_access = nullptr;
 
     QString m_server;
     QString m_port;

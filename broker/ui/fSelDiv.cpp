@@ -2,6 +2,7 @@
 
 #include "broker/ui/signontexts.h"
 #include "common/msgbox.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,6 @@ TSelDivForm::TSelDivForm(const QStringList &divisionLines, QWidget *parent)
     DivListBox = new QListWidget(this);
     DivListBox->setObjectName(QStringLiteral("DivListBox"));
     DivListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    DivListBox->setAccessibleName(QStringLiteral("Divisions"));
     label->setBuddy(DivListBox);
 
     const cvn::DivisionList list = cvn::DivisionListOf(divisionLines);
@@ -57,6 +57,12 @@ TSelDivForm::TSelDivForm(const QStringList &divisionLines, QWidget *parent)
     layout->addWidget(DivListBox, 1);
     layout->addLayout(buttons);
     resize(360, 300);
+
+    // The label is a command, not a name: the list is named for what it holds.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(DivListBox, QStringLiteral("Divisions"));
+    // Cancel and Help never take the default, yet Enter on them presses them.
+    cvn::enterPressesFocusedButtons(this);
 
     connect(btnOK, &QPushButton::clicked, this, &TSelDivForm::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -119,6 +119,8 @@ TfrmSignon::TfrmSignon(SignonSession &session, const SignonWindowSetup &setup, Q
     addStatus(QStringLiteral("UCI:"), lblUCI);
     addStatus(QStringLiteral("Port:"), lblPort);
     statusLayout->addStretch();
+    // OK is the default: Enter on a focused Cancel must cancel, not sign on.
+    cvn::enterPressesFocusedButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(introText, 1);
@@ -296,11 +298,12 @@ TfrmSignonMsg::TfrmSignonMsg(SignonSession &session, QWidget *parent)
     lblConnection->setText(cvn::ConnectionText(session.ssoiLogonName(), session.ipsecSecurity(),
                                                session.ipProtocol(), session.login().DomainName));
     lblConnection->setVisible(!lblConnection->text().isEmpty());
-    mmoMsg->setAccessibleName(QStringLiteral("System use notification"));
 
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(mmoMsg, QStringLiteral("System use notification"));
 
     auto *bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("pnlBottom"));

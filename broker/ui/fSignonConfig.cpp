@@ -2,6 +2,7 @@
 
 #include "broker/ui/signonwindow.h"
 #include "common/msgbox.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -101,6 +102,15 @@ TfrmSignonConfig::TfrmSignonConfig(cvn::SignonLookWindow *target, QWidget *paren
     buttons->addStretch();
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
+
+    // Every control is named by its caption or its group's title; Cancel is the default,
+    // and Enter on a focused OK must still press OK.
+    new TQN508AccessibilityManager(this);
+    cvn::enterPressesFocusedButtons(this);
+    // Tab follows the buttons' row from the left.
+    setTabOrder(Button1, btnDefaults);
+    setTabOrder(btnDefaults, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(groups);

@@ -5,6 +5,7 @@
 #include "broker/ui/signontexts.h"
 #include "broker/ui/signonwindow.h"
 #include "common/msgbox.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -54,9 +55,12 @@ TfrmVCEdit::TfrmVCEdit(SignonSession &session, const QString &oldCode, QWidget *
     form->addRow(QStringLiteral("&Old verify code:"), edtOldVC);
     form->addRow(QStringLiteral("&New verify code:"), edtNewVC);
     form->addRow(QStringLiteral("Con&firm new verify code:"), edtConfirmVC);
-    edtOldVC->setAccessibleName(QStringLiteral("Old verify code"));
-    edtNewVC->setAccessibleName(QStringLiteral("New verify code"));
-    edtConfirmVC->setAccessibleName(QStringLiteral("Confirm new verify code"));
+    // The captions without their mnemonic markers and colons.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(edtOldVC, QStringLiteral("Old verify code"));
+    access->setAccessibleText(edtNewVC, QStringLiteral("New verify code"));
+    access->setAccessibleText(edtConfirmVC, QStringLiteral("Confirm new verify code"));
+    cvn::enterPressesFocusedButtons(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

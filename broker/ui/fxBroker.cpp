@@ -125,6 +125,9 @@ TfrmBroker::TfrmBroker(QWidget *owner)
     btnClose->setAutoDefault(false);
     cvn::setAnchors(btnClose, Qt::RightEdge | Qt::BottomEdge);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    // No button is the default (Enter in the count must not page the log), yet Enter on a
+    // focused button presses it.
+    cvn::enterPressesFocusedButtons(this);
 
     // Esc closes the form whichever control has the focus: the spin box and the memo
     // would keep the key to themselves.

@@ -3,6 +3,7 @@
 #include "broker/plainerror.h"
 #include "broker/signonui.h"
 #include "broker/ui/fSignonConfig.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,6 +185,9 @@ TfrmBrokerAbout::TfrmBrokerAbout(const QString &brokerVersion, QWidget *parent)
     buttons->setCenterButtons(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The button row is a group of its own, which a screen reader names.
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(buttons, QStringLiteral("Buttons"));
     setMinimumWidth(260);
 }
 

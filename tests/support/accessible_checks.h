@@ -114,4 +114,18 @@ inline QStringList tabCycle(QWidget *start, int count)
     return names;
 }
 
+// Shows dialog (not modally) and presses key where the focus is after at took it: whether
+// the dialog closed, as a keyboard user closes it.
+inline bool closesByKey(QWidget *dialog, QWidget *at, Qt::Key key)
+{
+    dialog->show();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return false;
+    at->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
+    for (int i = 0; i < 100 && dialog->isVisible(); ++i)
+        QTest::qWait(10);
+    return !dialog->isVisible();
+}
+
 } // namespace cvn::test

@@ -6,6 +6,7 @@
 #include "broker/ui/fxBroker.h"
 #include "common/formscaling.h"
 #include "common/screenreader.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "layout_checks.h"
 #include "modal_driver.h"
 #include "msgbox_responder.h"
@@ -171,6 +172,27 @@ TEST_F(CallViewerTest, EscReleasedInAnyControlClosesTheForm)
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(RPCLogLimit(), 9);
     }
+}
+
+// What a keyboard and screen-reader user meets: every reachable control named, the Tab cycle,
+// and Enter on the focused Close closes.
+TEST_F(CallViewerTest, EveryControlIsNamedAndTabWalksThemRound)
+{
+    TfrmBroker form;
+    EXPECT_NE(TQN508AccessibilityManager::of(&form), nullptr);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(cvn::test::unnamedNodes(&form), QStringList());
+    QWidget *first = child<QWidget>(form, "txtMaxCalls");
+    // The count's edit is the spin box's own: the cycle comes round to the spin box.
+    EXPECT_EQ(cvn::test::tabCycle(first, 6),
+              (QStringList {QStringLiteral("btnRLT"), QStringLiteral("cmdPrev"),
+                            QStringLiteral("cmdNext"), QStringLiteral("memData"),
+                            QStringLiteral("btnClose"), QStringLiteral("udMax")}));
+    child<QWidget>(form, "btnClose")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(CallViewerTest, ShowCallLogIsModalAndShowsTheNewestCall)

@@ -2,7 +2,9 @@
 // through the main window's guarded call: what initialize asks the server and shows, where
 // the focus starts with and without a screen reader, the retry loop of OK, Cancel, the
 // parameters of "QXKTX DSNSET" on the wire, and the dialog's look and names.
+#include "accessible_checks.h"
 #include "common/screenreader.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "corvane_rig.h"
 #include "encounter/fDSN.h"
 #include "layout_checks.h"
@@ -206,6 +208,50 @@ TEST_F(DsnDialogTest, OkRetriesUntilEveryAllowedQuestionIsAnswered)
     EXPECT_EQ(data.GetSCString(), s("^SC~0^AO~1^IR~^EC~^MST~^HNC~^CV~1^SHAD~"));
 }
 
+// A keyboard user answers with Space and leaves with Enter wherever the focus is: Enter in a
+// box presses OK, whose check brings the missing answer's message and the dialog back.
+TEST_F(DsnDialogTest, EnterInTheQuestionsPressesOk)
+{
+    ASSERT_TRUE(dsn->initialize(s("123"), s("3261222.093"), s("12")));
+    boxes.expect(s("Service Connected Condition to receive DSN credit."));
+    QStringList cycle;
+    EachShowing showings(dsn.get(), [&](int n) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dsn.get()));
+        if (n == 1) {
+            EXPECT_EQ(QApplication::focusWidget(), box("chkSCYes"));
+            cycle = cvn::test::tabCycle(box("chkSCYes"), 8);
+            box("chkSCYes")->setFocus();
+            press(Qt::Key_Return);
+            // An Enter that does nothing would leave this showing open for good.
+            QTimer::singleShot(2000, dsn.get(), [this, &showings]() {
+                if (showings.count() == 1 && dsn->isVisible()) {
+                    ADD_FAILURE() << "Enter in a box left the dialog open";
+                    dsn->reject();
+                }
+            });
+        } else if (n == 2) {
+            EXPECT_EQ(press(Qt::Key_Tab), box("chkSCNo"));
+            press(Qt::Key_Space);
+            for (int i = 0; i < 3; ++i)
+                press(Qt::Key_Tab); // CV Yes, CV No, AO Yes
+            EXPECT_EQ(press(Qt::Key_Tab), box("chkAONo"));
+            press(Qt::Key_Space);
+            press(Qt::Key_Enter); // the keypad's
+        } else {
+            ADD_FAILURE() << "shown a " << n << "th time";
+            dsn->reject();
+        }
+    });
+    EXPECT_TRUE(dsn->showUntilAnswered());
+    EXPECT_EQ(showings.count(), 2);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(data.GetSCString(), s("^SC~0^AO~0^IR~^EC~^MST~^HNC~^CV~1^SHAD~"));
+    // The enabled boxes row by row, the buttons, then the disabilities' text.
+    EXPECT_EQ(cycle,
+              (QStringList {s("chkSCNo"), s("chkCVYes"), s("chkCVNo"), s("chkAOYes"), s("chkAONo"),
+                            s("btnOK"), s("btnCancel"), s("memSvcConn")}));
+}
+
 TEST_F(DsnDialogTest, CancelWritesNothingAndEscapeDoesNotLeave)
 {
     data.setSCRelated(cvn::kAnswerNo);
@@ -294,8 +340,10 @@ TEST_F(DsnDialogTest, LooksAsDesignedAndEveryControlIsNamed)
     EXPECT_EQ(box("chkSHDYes")->accessibleName(), s("Shipboard Hazard and Defense     Yes"));
     EXPECT_EQ(box("chkMSTNo")->property("tag").toInt(), 15);
     EXPECT_EQ(box("chkSHDYes")->property("tag").toInt(), 8);
-    EXPECT_FALSE(child<QPushButton>(dsn.get(), "btnOK")->isDefault());
+    EXPECT_TRUE(child<QPushButton>(dsn.get(), "btnOK")->isDefault());
     EXPECT_FALSE(child<QPushButton>(dsn.get(), "btnCancel")->isDefault());
+    EXPECT_NE(TQN508AccessibilityManager::of(dsn.get()), nullptr);
+    EXPECT_EQ(cvn::test::unnamedNodes(dsn.get()), QStringList());
 
     QStringList controls {s("memSvcConn"), s("gbVisitRelatedTo"), s("btnOK"), s("btnCancel")};
     for (const char *name : kBoxes)

@@ -2,6 +2,8 @@
 // procedure each search calls with what, the status texts, the automatic extended search,
 // the frequency limit, categories searched again on each expansion, the result strings,
 // and Cancel and the close box returning nothing.
+#include "accessible_checks.h"
+#include "controls/qn508accessibilitymanager.h"
 #include "controls/qn508statictext.h"
 #include "encounter/fDSNLex.h"
 #include "encounter/treegrid.h"
@@ -433,6 +435,29 @@ TEST_F(Lookup, EveryControlIsNamedForAScreenReader)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QWidget>(dialog.get(), "txtSearch"))
                   ->text(QAccessible::Name),
               s("Search for Diagnosis"));
+}
+
+// What a keyboard and screen-reader user meets after a search: the manager's names (the status
+// heard with its text), nothing unnamed, the Tab cycle, and Enter on a focused Cancel cancels
+// rather than searching again.
+TEST_F(Lookup, AfterASearchEverythingIsNamedAndEnterOnCancelCancels)
+{
+    lexicon.results.insert(s("ATRIAL FIBRILLATION"), kAtrialIcd10);
+    open(true);
+    EXPECT_NE(TQN508AccessibilityManager::of(dialog.get()), nullptr);
+    EXPECT_EQ(status->accessibleName(), s("Search status none"));
+    typeAndSearch("Atrial Fibrillation");
+    EXPECT_EQ(status->accessibleName(),
+              s("Search status 3 matches found by ICD-10-CM Diagnoses Search."));
+    EXPECT_EQ(cvn::test::unnamedNodes(dialog.get()), QStringList());
+    EXPECT_EQ(cvn::test::tabCycle(search, 5),
+              (QStringList {s("cmdSearch"), s("tv"), s("cmdOK"), s("cmdCancel"), s("txtSearch")}));
+    const int calls = int(lexicon.calls.size());
+    child<QPushButton>(dialog.get(), "cmdCancel")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(lexicon.calls.size(), calls) << "Enter on Cancel searched again";
+    EXPECT_EQ(dialog->code(), QString());
 }
 
 // The entry: a fresh modal dialog; OK returns the result, Cancel, Esc and the close box
