@@ -552,21 +552,23 @@ class Suite:
     def close_by_keyboard(self, box, keys, how, fallback=None):
         """Closes a dialog with keys; when it stays open, that is a fault of the keyboard
         walk, and the dialog's mnemonic (Alt+fallback) is tried so that the walk goes on."""
+        # The name is taken first: a dialog whose OK ends the program is gone with it.
+        name = box.name
         for key in keys:
             a11y.press(key)
         try:
-            a11y.wait_until(lambda: not a11y.showing(box), 3, f"{box.name!r} to close")
-            self.check(True, f"dialog {box.name!r} closes by {how}")
+            a11y.wait_until(lambda: not a11y.showing(box), 3, f"{name!r} to close")
+            self.check(True, f"dialog {name!r} closes by {how}")
             return
         except a11y.WaitTimeout:
             if fallback is None:
                 raise
         where = a11y.focused(self.app)
-        self.note_fault(audit.Finding(f"keyboard > dialog {box.name!r}: {how} does not close it",
-                                      f"dialog {box.name!r}",
+        self.note_fault(audit.Finding(f"keyboard > dialog {name!r}: {how} does not close it",
+                                      f"dialog {name!r}",
                                       f"the focus is on {where and a11y.describe(where)}"))
         a11y.alt(fallback)
-        a11y.wait_until(lambda: not a11y.showing(box), 5, f"{box.name!r} to close by Alt+{fallback}")
+        a11y.wait_until(lambda: not a11y.showing(box), 5, f"{name!r} to close by Alt+{fallback}")
 
     def filed_visit(self, weekly_mg):
         """The server's record of the visit: today's entry with the INR and the schedule."""
