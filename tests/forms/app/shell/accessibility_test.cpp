@@ -9,6 +9,7 @@
 #include "common/screenreader.h"
 #include "controls/qn508statictext.h"
 #include "corvane_rig.h"
+#include "reader_window.h"
 #include "testpaths.h"
 
 #include <QComboBox>
@@ -25,12 +26,6 @@ using cvn::test::accessibleOf;
 using cvn::test::tabCycle;
 using cvn::test::unnamedNodes;
 
-void useScreenReader(bool reader)
-{
-    cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
-                                [] { return QStringList {}; }, [reader] { return reader; }});
-}
-
 QString nameOf(QWidget *w)
 {
     QAccessibleInterface *node = accessibleOf(w);
@@ -42,31 +37,6 @@ bool focusable(QWidget *w)
     QAccessibleInterface *node = accessibleOf(w);
     return node && node->state().focusable;
 }
-
-// The window for DOE,JOHN with a last INR of 2.4 on 12/01/26, shown and active.
-struct ReaderWindow
-{
-    explicit ReaderWindow(bool reader, CorvaneRig &rig)
-    {
-        useScreenReader(reader);
-        rig.server.answer(s("QXKT INR"), {s("2.4^x^12/01/26^3261201.0900")});
-        form = rig.start();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    ~ReaderWindow()
-    {
-        form->close();
-        cvn::setScreenReaderProbes({});
-    }
-    template<class T = QWidget>
-    T *get(const char *name) const
-    {
-        return child<T>(form.get(), name);
-    }
-    std::unique_ptr<TfrmCorvane> form;
-};
 
 TEST(ShellAccessibility, HeaderValuesAreNamedByWhatTheyShow)
 {

@@ -8,6 +8,7 @@
 #include "app/visit/fraExit.h"
 #include "common/screenreader.h"
 #include "corvane_rig.h"
+#include "reader_window.h"
 
 #include <QApplication>
 #include <QHash>
@@ -23,36 +24,6 @@ using namespace corvane_test;
 using cvn::test::accessibleOf;
 using cvn::test::tabCycle;
 using cvn::test::unnamedNodes;
-
-void useScreenReader(bool reader)
-{
-    cvn::setScreenReaderProbes({[](cvn::ProcessDetail) { return QList<cvn::ProcessEntry> {}; },
-                                [] { return QStringList {}; }, [reader] { return reader; }});
-}
-
-struct ReaderWindow
-{
-    explicit ReaderWindow(bool reader, CorvaneRig &rig)
-    {
-        useScreenReader(reader);
-        rig.server.answer(s("QXKT INR"), {s("2.4^x^12/01/26^3261201.0900")});
-        form = rig.start();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    ~ReaderWindow()
-    {
-        form->close();
-        cvn::setScreenReaderProbes({});
-    }
-    template<class T = QWidget>
-    T *get(const char *name) const
-    {
-        return child<T>(form.get(), name);
-    }
-    std::unique_ptr<TfrmCorvane> form;
-};
 
 QTabWidget *pagesOf(const ReaderWindow &w)
 {
