@@ -5,8 +5,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextDocument>
@@ -57,15 +55,8 @@ bool DocumentOutput::execute(const QString &html, QWidget *parent)
         }
         return true;
     case TOutputOptions::Destination::Preview: {
-        QPrintPreviewDialog preview(&printer, parent);
-        preview.setWindowTitle(QStringLiteral("Report Preview"));
-        if (auto *view = preview.findChild<QPrintPreviewWidget *>()) {
-            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            view->setZoomFactor(1.0);
-        }
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&html](QPrinter *target) { printPages(html, *target); });
-        preview.exec();
+        showReportPreview(printer, parent,
+                          [&html](QPrinter *target, QWidget *) { printPages(html, *target); });
         return true;
     }
     case TOutputOptions::Destination::PdfFile: {

@@ -109,6 +109,20 @@ void layoutReport(QTextDocument &document, const QString &html, QPagedPaintDevic
     document.setDocumentMargin(0);
 }
 
+void showReportPreview(QPrinter &printer, QWidget *parent,
+                       const std::function<void(QPrinter *, QWidget *preview)> &paint)
+{
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("Report Preview"));
+    if (auto *view = preview.findChild<QPrintPreviewWidget *>()) {
+        view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view->setZoomFactor(1.0);
+    }
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&paint, &preview](QPrinter *target) { paint(target, &preview); });
+    preview.exec();
+}
+
 bool saveReportPdf(const QString &html, const QString &path)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -175,19 +189,10 @@ bool ReportRunner::execute(const QString &html, QWidget *parent)
         return true;
     }
     case TOutputOptions::Destination::Preview: {
-        QPrintPreviewDialog preview(&printer, parent);
-        preview.setWindowTitle(QStringLiteral("Report Preview"));
-        if (auto *view = preview.findChild<QPrintPreviewWidget *>()) {
-            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            view->setZoomFactor(1.0);
-        }
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&html, &preview](QPrinter *target) {
-                             ReportStatus status(&preview, QStringLiteral("Generating page %p"));
-                             printReport(html, *target,
-                                         [&status](int page) { status.pageStarted(page); });
-                         });
-        preview.exec();
+        showReportPreview(printer, parent, [&html](QPrinter *target, QWidget *preview) {
+            ReportStatus status(preview, QStringLiteral("Generating page %p"));
+            printReport(html, *target, [&status](int page) { status.pageStarted(page); });
+        });
         return true;
     }
     case TOutputOptions::Destination::PdfFile: {

@@ -23,6 +23,11 @@ void paintReportPage(QPainter &painter, const QTextDocument &document, int page)
 // The filled page saved as a PDF file; false when the file cannot be written.
 bool saveReportPdf(const QString &html, const QString &path);
 
+// The engine's modal preview ("Report Preview", zoom 100 %, printing allowed from it); paint
+// draws the pages onto the printer the preview gives, each time it asks.
+void showReportPreview(QPrinter &printer, QWidget *parent,
+                       const std::function<void(QPrinter *, QWidget *preview)> &paint);
+
 class TOutputOptions : public QDialog
 {
     Q_OBJECT

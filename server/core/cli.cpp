@@ -508,14 +508,14 @@ int cmdServe(const QStringList &args)
     return exitStatus;
 }
 
-bool findUser(Store &store, const QString &spec, UserRecord &user, int &status)
+bool findUser(Store &store, const QString &wanted, UserRecord &user, int &status)
 {
     bool isNumber = false;
-    const qint64 duz = spec.toLongLong(&isNumber);
+    const qint64 duz = wanted.toLongLong(&isNumber);
     const std::optional<UserRecord> found =
-        isNumber ? store.userByDuz(duz) : store.userByName(spec);
+        isNumber ? store.userByDuz(duz) : store.userByName(wanted);
     if (!found) {
-        status = fail(u"no user \"" + spec + u'"');
+        status = fail(u"no user \"" + wanted + u'"');
         return false;
     }
     user = *found;

@@ -132,31 +132,31 @@ QString inrFor(Rng &rng, int lowTenths, int highTenths, bool complex)
 
 } // namespace
 
-QString generateClinic(Store &store, const GeneratedClinic &spec)
+QString generateClinic(Store &store, const GeneratedClinic &plan)
 {
     Database &db = store.db();
-    if (spec.patients <= 0 || spec.firstPatient <= 0 || !spec.today.isValid())
+    if (plan.patients <= 0 || plan.firstPatient <= 0 || !plan.today.isValid())
         return QStringLiteral("the generated clinic needs patients, a first number and a day");
     WriteTransaction tx(db);
     {
         Statement known(db, "SELECT 1 FROM clinics WHERE id = ?1");
-        known.bind(1, spec.clinicId);
+        known.bind(1, plan.clinicId);
         if (!known.next())
-            return u"there is no clinic " + QString::number(spec.clinicId);
+            return u"there is no clinic " + QString::number(plan.clinicId);
     }
     {
         Statement taken(db, "SELECT count(*) FROM patients WHERE id BETWEEN ?1 AND ?2");
-        taken.bind(1, spec.firstPatient).bind(2, spec.firstPatient + spec.patients - 1);
+        taken.bind(1, plan.firstPatient).bind(2, plan.firstPatient + plan.patients - 1);
         if (taken.next() && taken.integer(0) > 0)
-            return u"the patient numbers from " + QString::number(spec.firstPatient)
+            return u"the patient numbers from " + QString::number(plan.firstPatient)
                 + u" are taken";
     }
     const QString filedAt = isoUtc(QDateTime::currentDateTimeUtc());
-    const QDate &today = spec.today;
+    const QDate &today = plan.today;
     qint64 visits = 0;
-    for (int i = 0; i < spec.patients; ++i) {
-        Rng rng(spec.seed * 0x100000001B3ull + static_cast<quint64>(i));
-        const qint64 id = spec.firstPatient + i;
+    for (int i = 0; i < plan.patients; ++i) {
+        Rng rng(plan.seed * 0x100000001B3ull + static_cast<quint64>(i));
+        const qint64 id = plan.firstPatient + i;
         const int a = i % kSurnameCount;
         const int b = (i / kSurnameCount) % kFirstNameCount;
         const FirstName &first = kFirstNames[(b + 3 * a) % kFirstNameCount];
@@ -189,7 +189,7 @@ QString generateClinic(Store &store, const GeneratedClinic &spec)
                 .bind(6, QString::number(100 + rng.below(9800)) + u" Shoreline Road")
                 .bind(7, u"(217) 555-01" + QString::number(rng.below(100)).rightJustified(2, u'0'))
                 .bind(8, discharged ? 0 : 1)
-                .bind(9, spec.clinicId)
+                .bind(9, plan.clinicId)
                 .run();
         }
         const QDate start = today.addDays(-(400 + rng.below(2600)));
@@ -197,7 +197,7 @@ QString generateClinic(Store &store, const GeneratedClinic &spec)
             Statement st(db,
                          "INSERT INTO clinic_patients(patient_id, clinic_id, entered_at) "
                          "VALUES (?1, ?2, ?3)");
-            st.bind(1, id).bind(2, spec.clinicId).bind(3, isoDay(start) + u"T15:00:00Z").run();
+            st.bind(1, id).bind(2, plan.clinicId).bind(3, isoDay(start) + u"T15:00:00Z").run();
         }
 
         // The visits, newest first: the last one within the patient's interval for those
@@ -282,20 +282,20 @@ QString generateClinic(Store &store, const GeneratedClinic &spec)
                 Statement st(db,
                              "INSERT INTO appointments(patient_id, clinic_id, at, outcome) "
                              "VALUES (?1, ?2, ?3, 'kept')");
-                st.bind(1, id).bind(2, spec.clinicId).bind(3, at).run();
+                st.bind(1, id).bind(2, plan.clinicId).bind(3, at).run();
             }
             ++visits;
         }
         if (nextDraw.isValid() && nextDraw >= today) {
             Statement st(db,
                          "INSERT INTO appointments(patient_id, clinic_id, at) VALUES (?1, ?2, ?3)");
-            st.bind(1, id).bind(2, spec.clinicId).bind(3, isoDay(nextDraw) + u"T09:00").run();
+            st.bind(1, id).bind(2, plan.clinicId).bind(3, isoDay(nextDraw) + u"T09:00").run();
         }
     }
     store.audit({0, QStringLiteral("init --demo")}, QStringLiteral("demo clinic generated"),
-                u"clinic " + QString::number(spec.clinicId) + u": " + QString::number(spec.patients)
-                    + u" patients from " + QString::number(spec.firstPatient) + u", "
-                    + QString::number(visits) + u" visits, seed " + QString::number(spec.seed));
+                u"clinic " + QString::number(plan.clinicId) + u": " + QString::number(plan.patients)
+                    + u" patients from " + QString::number(plan.firstPatient) + u", "
+                    + QString::number(visits) + u" visits, seed " + QString::number(plan.seed));
     tx.commit();
     return {};
 }
@@ -323,17 +323,17 @@ bool loadGeneratedClinicDemoData(Store &store, const QString &path, QString &err
             return true;
         }
         if (kind == u"generate" && l.fields.size() >= 5) {
-            GeneratedClinic spec;
-            spec.clinicId = clinic;
-            spec.patients = static_cast<int>(positiveNumber(l.at(2)));
-            spec.firstPatient = positiveNumber(l.at(3));
-            spec.seed = static_cast<quint64>(positiveNumber(l.at(4)));
-            spec.today = today;
-            if (spec.patients == 0 || spec.patients > 100000 || spec.firstPatient == 0
-                || spec.seed == 0)
+            GeneratedClinic plan;
+            plan.clinicId = clinic;
+            plan.patients = static_cast<int>(positiveNumber(l.at(2)));
+            plan.firstPatient = positiveNumber(l.at(3));
+            plan.seed = static_cast<quint64>(positiveNumber(l.at(4)));
+            plan.today = today;
+            if (plan.patients == 0 || plan.patients > 100000 || plan.firstPatient == 0
+                || plan.seed == 0)
                 return l.fail(QStringLiteral("generate needs a clinic, 1 to 100000 patients, "
                                              "a first patient number and a seed"));
-            const QString why = generateClinic(store, spec);
+            const QString why = generateClinic(store, plan);
             return why.isEmpty() || l.fail(why);
         }
         return l.fail(QStringLiteral("not a clinic, param or generate line with all its fields"));

@@ -21,9 +21,9 @@ struct GeneratedClinic
 };
 
 // Makes the clinic's patients, their records, visits, INRs and appointments in one
-// transaction with one audit row. The same spec always makes the same rows. Returns why it
+// transaction with one audit row. The same plan always makes the same rows. Returns why it
 // was refused (an unknown clinic, patient numbers already taken), or empty text.
-QString generateClinic(Store &store, const GeneratedClinic &spec);
+QString generateClinic(Store &store, const GeneratedClinic &plan);
 
 // Reads the large clinic's file ("clinic", "param" and "generate" lines) and generates it.
 // False with error (file and line) on a bad line.

@@ -378,13 +378,13 @@ TEST_F(ReportProcsTest, TheGeneratedDemoClinicIsTheSameEveryTimeAndHasEveryKindO
 {
     ClinicStore(*store).addClinic(admin, {51, s("Generated"), s("GEN")});
     ClinicStore(*store).addClinic(admin, {52, s("Generated again"), s("GEN2")});
-    GeneratedClinic spec {51, 300, 60001, 1931, today};
-    ASSERT_EQ(generateClinic(*store, spec), QString());
-    GeneratedClinic again = spec;
+    GeneratedClinic plan {51, 300, 60001, 1931, today};
+    ASSERT_EQ(generateClinic(*store, plan), QString());
+    GeneratedClinic again = plan;
     again.clinicId = 52;
     again.firstPatient = 70001;
     ASSERT_EQ(generateClinic(*store, again), QString());
-    EXPECT_FALSE(generateClinic(*store, spec).isEmpty()) << "the patient numbers are taken";
+    EXPECT_FALSE(generateClinic(*store, plan).isEmpty()) << "the patient numbers are taken";
 
     // The same seed makes the same figures in both clinics.
     for (const char *days : {"30", "90"}) {
