@@ -3,6 +3,8 @@
 // Tab keys.
 #pragma once
 
+#include "controls/qn508accessibilitymanager.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QMetaEnum>
@@ -13,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 
 // Readable texts in the tests' failure messages.
@@ -126,6 +129,24 @@ inline bool closesByKey(QWidget *dialog, QWidget *at, Qt::Key key)
     for (int i = 0; i < 100 && dialog->isVisible(); ++i)
         QTest::qWait(10);
     return !dialog->isVisible();
+}
+
+// Shows the dialog and checks it as a screen-reader user meets it: it carries an accessibility
+// manager, the focus starts on firstFocus, no reachable control lacks a name, and Tab from the
+// first control goes round the expected controls. The dialog is hidden again.
+inline void expectDialogAccessible(QWidget *dialog, const QString &firstFocus,
+                                   const QStringList &expectedTabCycle)
+{
+    EXPECT_NE(TQN508AccessibilityManager::of(dialog), nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), firstFocus);
+    EXPECT_EQ(unnamedNodes(dialog), QStringList());
+    auto *first = dialog->findChild<QWidget *>(firstFocus);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tabCycle(first, int(expectedTabCycle.size())), expectedTabCycle);
+    dialog->hide();
 }
 
 } // namespace cvn::test

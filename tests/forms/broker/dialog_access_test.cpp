@@ -139,16 +139,7 @@ protected:
 TEST_P(SignonDialogAccess, NamedFocusedOnItsFirstControlAndWalkedRound)
 {
     std::unique_ptr<QDialog> dialog = GetParam().make(windows);
-    EXPECT_NE(TQN508AccessibilityManager::of(dialog.get()), nullptr);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), s(GetParam().firstFocus));
-    EXPECT_EQ(cvn::test::unnamedNodes(dialog.get()), QStringList());
-    auto *first = dialog->findChild<QWidget *>(s(GetParam().firstFocus));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(cvn::test::tabCycle(first, int(GetParam().tabCycle.size())), GetParam().tabCycle);
-    dialog->hide();
+    cvn::test::expectDialogAccessible(dialog.get(), s(GetParam().firstFocus), GetParam().tabCycle);
 }
 
 TEST_P(SignonDialogAccess, EscapeAndEnterOnAButtonCloseIt)
