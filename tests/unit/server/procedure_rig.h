@@ -19,6 +19,17 @@
 
 namespace cvn::srv::test {
 
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Piece n (from 1) of a caret line.
+inline QString piece(const QString &line, int n)
+{
+    return line.section(u'^', n - 1, n - 1);
+}
+
 class ProcedureRig : public ::testing::Test
 {
 protected:

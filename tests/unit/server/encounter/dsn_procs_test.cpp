@@ -17,10 +17,7 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 class DsnProcsTest : public test::ProcedureRig
 {

@@ -11,10 +11,7 @@
 namespace cvn::srv::test {
 namespace {
 
-QString piece(const QString &line, int n)
-{
-    return line.section(u'^', n - 1, n - 1);
-}
+using test::piece;
 
 QStringList pieces(const QStringList &lines, int n)
 {

@@ -14,10 +14,7 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 class ComplicationProcsTest : public test::ProcedureRig
 {

@@ -17,10 +17,7 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 QString piece(const QString &line, int n, QChar sep = u'^')
 {

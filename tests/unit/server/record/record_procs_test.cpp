@@ -17,15 +17,8 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString piece(const QString &line, int n)
-{
-    return line.section(u'^', n - 1, n - 1);
-}
+using test::piece;
+using test::s;
 
 class RecordProcsTest : public test::ProcedureRig
 {

@@ -24,10 +24,7 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 constexpr qint64 kClinic = 41;
 constexpr qint64 kOtherClinic = 12;

@@ -15,10 +15,7 @@ using namespace cvn::srv;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 const QString kPatient = QStringLiteral("1001"); // established, clinic 12
 const QString kNewPatient = QStringLiteral("1003"); // new to the clinic
