@@ -1,6 +1,7 @@
 #include "app/letters/reportengine.h"
 
 #include "app/record/pagewidgets.h"
+#include "controls/qn508accessibilitymanager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -159,6 +160,16 @@ TOutputOptions::TOutputOptions(QPrinter &printer, QWidget *parent)
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    auto *access = new TQN508AccessibilityManager(this);
+    access->setAccessibleText(buttons, QStringLiteral("Buttons"));
+    access->setHint(rbPrinter, QStringLiteral("Print the report on the printer"));
+    access->setHint(rbPreview,
+                    QStringLiteral("Show the report on screen; it can be printed from there"));
+    access->setHint(rbPdf, QStringLiteral("Save the report as a PDF file"));
+    access->setHint(setup, QStringLiteral("Choose the printer and its settings"));
+    rbPrinter->setFocus(Qt::OtherFocusReason);
 }
 
 TOutputOptions::Destination TOutputOptions::destination() const

@@ -2,6 +2,7 @@
 // its accessibility manager, names every control it can reach, opens with the focus where
 // the user starts, walks its Tab cycle round, and closes by Escape and by Enter.
 #include "accessible_checks.h"
+#include "app/letters/reportengine.h"
 #include "app/notes/fCosign.h"
 #include "app/record/fBridgeCommentsDialog.h"
 #include "app/shell/fAbout.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +67,14 @@ const DialogCase kDialogs[] = {
      "lstContents",
      {s("txtHelp"), s("btnClose"), s("lstContents")},
      "btnClose"},
+    {"OutputOptions",
+     [](TfrmCorvane &owner) {
+         static QPrinter printer;
+         return std::make_unique<cvn::TOutputOptions>(printer, &owner);
+     },
+     "rbPrinter",
+     {s("btnSetup"), s("btnOK"), s("btnCancel"), s("rbPrinter")},
+     "rbPrinter"},
     {"Cosign",
      [](TfrmCorvane &owner) { return std::make_unique<TfrmCosign>(owner.session(), &owner); },
      "edtCoSign",
