@@ -44,27 +44,50 @@ QStringList callWithListParameter(const QString &procedure,
     return callWithLiteralsAndList(procedure, {}, entries);
 }
 
+namespace {
+
+// One call on the broker itself, outside the call layer and its log; parameters in order.
+QStringList callOnBroker(TZEDOvorod &broker, const QString &procedure,
+                         const QList<VisitSession::CallParameter> &parameters)
+{
+    broker.RemoteProcedure = procedure;
+    broker.Param.Clear();
+    int index = 0;
+    for (const VisitSession::CallParameter &p : parameters) {
+        TParamRecord &param = broker.Param[index++];
+        if (p.isList) {
+            param.PType = TParamType::list;
+            for (const auto &[subscript, value] : p.entries)
+                param.Mult[subscript] = value;
+        } else {
+            param.PType = TParamType::literal;
+            param.Value = p.literal;
+        }
+    }
+    broker.Call();
+    return broker.Results;
+}
+
+TZEDOvorod &connectedBroker()
+{
+    TZEDOvorod *broker = SharedBroker();
+    if (!broker || !broker->Connected())
+        throw makeBrokerError(QStringLiteral("connection lost"), 10057);
+    return *broker;
+}
+
+} // namespace
+
 QStringList callWithLiteralsAndList(const QString &procedure, const QStringList &literals,
                                     const QList<QPair<QString, QString>> &entries)
 {
     BusyCursor busy;
-    TZEDOvorod *broker = SharedBroker();
-    if (!broker || !broker->Connected())
-        throw makeBrokerError(QStringLiteral("connection lost"), 10057);
-    broker->RemoteProcedure = procedure;
-    broker->Param.Clear();
-    int index = 0;
-    for (const QString &literal : literals) {
-        TParamRecord &p = broker->Param[index++];
-        p.PType = TParamType::literal;
-        p.Value = literal;
-    }
-    TParamRecord &list = broker->Param[index];
-    list.PType = TParamType::list;
-    for (const auto &[subscript, value] : entries)
-        list.Mult[subscript] = value;
-    broker->Call();
-    return broker->Results;
+    TZEDOvorod &broker = connectedBroker();
+    QList<VisitSession::CallParameter> parameters;
+    for (const QString &literal : literals)
+        parameters.append(VisitSession::CallParameter::text(literal));
+    parameters.append(VisitSession::CallParameter::list(entries));
+    return callOnBroker(broker, procedure, parameters);
 }
 
 namespace {
@@ -114,28 +137,11 @@ QStringList callDirectWithParameters(const QString &procedure,
                                      const QList<VisitSession::CallParameter> &parameters)
 {
     BusyCursor busy;
-    TZEDOvorod *broker = SharedBroker();
-    if (!broker || !broker->Connected())
-        throw makeBrokerError(QStringLiteral("connection lost"), 10057);
-    broker->Results.clear();
-    broker->setClearParameters(true);
-    broker->setClearResults(true);
-    broker->RemoteProcedure = procedure;
-    broker->Param.Clear();
-    int index = 0;
-    for (const VisitSession::CallParameter &p : parameters) {
-        TParamRecord &param = broker->Param[index++];
-        if (p.isList) {
-            param.PType = TParamType::list;
-            for (const auto &[subscript, value] : p.entries)
-                param.Mult[subscript] = value;
-        } else {
-            param.PType = TParamType::literal;
-            param.Value = p.literal;
-        }
-    }
-    broker->Call();
-    return broker->Results;
+    TZEDOvorod &broker = connectedBroker();
+    broker.Results.clear();
+    broker.setClearParameters(true);
+    broker.setClearResults(true);
+    return callOnBroker(broker, procedure, parameters);
 }
 
 bool serverConnected()
